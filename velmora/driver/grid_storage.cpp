@@ -1,0 +1,103 @@
+#include "velmora/driver/grid_storage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "velmora/driver/console.h"
+#include "velmora/driver/process_end.h"
+
+namespace velmora {
+
+MemoryTally fieldStorageTally;
+
+std::int64_t grid3Bytes(std::int64_t d1, std::int64_t d2, std::int64_t d3) {
+    return 4 * d1 + 4 * d1 * d2 * (d3 + 1);
+}
+
+std::int64_t indexGrid3Bytes(std::int64_t d1, std::int64_t d2, std::int64_t d3) {
+    return 4 * d1 + 2 * d1 * d2 * (d3 + 2);
+}
+
+namespace {
+
+[[noreturn]] void reportAllocationFailure() {
+    std::fputs("Sorry, but you don't have enough memory installed!", outputStream());
+    endProcess(1);
+}
+
+// One allocation request of `count` elements; count 0 gives nullptr.
+template <typename T>
+T* requestArray(std::size_t count) {
+    if (count == 0) return nullptr;
+    if (count > SIZE_MAX / sizeof(T)) reportAllocationFailure();
+    void* memory = std::malloc(count * sizeof(T));
+    if (memory == nullptr) reportAllocationFailure();
+    return static_cast<T*>(memory);
+}
+
+// The value block, 64-byte aligned so that rows can be swept with aligned vectors.
+template <typename Value>
+Value* requestValues(std::size_t count) {
+    if (count == 0) return nullptr;
+    constexpr std::size_t alignment = 64;
+    if (count > (SIZE_MAX - alignment) / sizeof(Value)) reportAllocationFailure();
+    std::size_t bytes = (count * sizeof(Value) + alignment - 1) / alignment * alignment;
+    void* memory = std::aligned_alloc(alignment, bytes);
+    if (memory == nullptr) reportAllocationFailure();
+    return static_cast<Value*>(memory);
+}
+
+template <typename Value>
+BasicGrid3<Value> buildGrid(int d1, int d2, int d3, Value fill) {
+    BasicGrid3<Value> grid;
+    if (d1 < 0) reportAllocationFailure();
+    if (d1 == 0) return grid;
+    if (d2 < 0) reportAllocationFailure();
+    if (d2 > 0 && d3 < 0) reportAllocationFailure();
+    grid.d1 = d1;
+    grid.d2 = d2;
+    grid.d3 = d3;
+    const std::size_t planeCount = static_cast<std::size_t>(d1);
+    const std::size_t rowCount = planeCount * static_cast<std::size_t>(d2);
+    grid.planes = requestArray<Value**>(planeCount);
+    Value** rows = requestArray<Value*>(rowCount);
+    grid.values = requestValues<Value>(grid.size());
+    for (std::size_t i = 0; i < planeCount; ++i) {
+        grid.planes[i] = rows + i * static_cast<std::size_t>(d2);
+        for (int j = 0; j < d2; ++j) {
+            Value* row = grid.values + grid.offset(static_cast<int>(i), j, 0);
+            grid.planes[i][j] = row;
+            for (int k = 0; k < d3; ++k) row[k] = fill;
+        }
+    }
+    return grid;
+}
+
+template <typename Value>
+int releaseGrid(BasicGrid3<Value>& grid) {
+    std::free(grid.values);
+    if (grid.planes != nullptr) std::free(grid.planes[0]);
+    std::free(grid.planes);
+    grid = BasicGrid3<Value>{};
+    return 0;
+}
+
+}  // namespace
+
+Grid3 allocateGrid3(int d1, int d2, int d3, float fill, MemoryTally& tally) {
+    tally.bytes += grid3Bytes(d1, d2, d3);
+    return buildGrid<float>(d1, d2, d3, fill);
+}
+
+IndexGrid3 allocateIndexGrid3(int d1, int d2, int d3, MemoryTally& tally) {
+    tally.bytes += indexGrid3Bytes(d1, d2, d3);
+    return buildGrid<std::uint16_t>(d1, d2, d3, 0);
+}
+
+// The rows share one block, so releasing them row by row is releasing that block;
+// the extents are accepted for the classic interface and not needed otherwise.
+int freeGrid3(Grid3& grid, int, int) { return releaseGrid(grid); }
+int freeGrid3(IndexGrid3& grid, int, int) { return releaseGrid(grid); }
+
+}  // namespace velmora

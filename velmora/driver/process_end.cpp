@@ -1,0 +1,25 @@
+#include "velmora/driver/process_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "velmora/driver/console.h"
+
+namespace velmora {
+
+namespace {
+ProcessEndHandler installedHandler = nullptr;
+}  // namespace
+
+void endProcess(int exitCode) {
+    std::fflush(outputStream());
+    std::fflush(errorStream());
+    if (installedHandler != nullptr) installedHandler(exitCode);
+    std::exit(exitCode);
+}
+
+void setProcessEndHandler(ProcessEndHandler handler) { installedHandler = handler; }
+
+void throwProcessEnded(int exitCode) { throw ProcessEnded{exitCode}; }
+
+}  // namespace velmora

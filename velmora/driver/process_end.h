@@ -1,0 +1,24 @@
+#pragma once
+// Every failure of velmora ends the process through endProcess. The function flushes
+// the console streams and exits with the given code (-1 reads as 255 to the shell).
+// Tests and the fuzzing build install a handler that does not return normally (it
+// throws ProcessEnded), so the same failure paths can be exercised in-process.
+
+namespace velmora {
+
+struct ProcessEnded {
+    int exitCode;
+};
+
+using ProcessEndHandler = void (*)(int exitCode);
+
+[[noreturn]] void endProcess(int exitCode);
+
+// Installs a handler called by endProcess before it exits; it must throw or exit.
+// nullptr restores the plain exit.
+void setProcessEndHandler(ProcessEndHandler handler);
+
+// A ready handler that throws ProcessEnded{exitCode}.
+void throwProcessEnded(int exitCode);
+
+}  // namespace velmora

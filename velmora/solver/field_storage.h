@@ -1,0 +1,34 @@
+#pragma once
+// The whole state of the field solver: the total fields of SimSpace and the six
+// absorbing slabs of PMLSpace, which together tile the padded box of
+// (nx+2L) x (ny+2L) x (nz+2L) cells, L = pmlLayers.
+#include "velmora/driver/grid_storage.h"
+
+namespace velmora {
+
+// The 28 grids of one absorbing slab. A component's value in a slab is the sum of its
+// two split parts (Ex = Exy + Exz, ...).
+struct PmlSlab {
+    Grid3 Exy, Exz, Eyx, Eyz, Ezx, Ezy;  // E extent
+    Grid3 Hxy, Hxz, Hyx, Hyz, Hzx, Hzy;  // H extent
+    Grid3 sigmaX, sigmaY, sigmaZ;        // H extent, electric layer conductivity
+    Grid3 sigmaStarX, sigmaStarY, sigmaStarZ;  // H extent, magnetic layer conductivity
+    Grid3 stretchX, stretchY, stretchZ;        // H extent, coordinate stretching (1 = none)
+    IndexGrid3 material;                       // H extent, material index
+    Grid3 ExyInt, ExzInt, EyxInt, EyzInt, EzxInt, EzyInt;  // E extent, time integrals
+};
+
+struct FieldStorage {
+    Grid3 Ex, Ey, Ez, Hx, Hy, Hz;  // nx x ny x nz
+    PmlSlab pmlXLow, pmlXHigh, pmlZLow, pmlZHigh, pmlYLow, pmlYHigh;
+};
+
+inline FieldStorage fields;
+
+// Allocates the 174 grids in catalogue order into fieldStorageTally.
+void allocateFieldStorage();
+
+// Releases, in allocation order, every grid except the six SimSpace components.
+void releaseSlabGrids();
+
+}  // namespace velmora
