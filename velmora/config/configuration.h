@@ -85,3 +85,12 @@ inline Configuration config;
 inline Scene scene;
 
 }  // namespace velmora
+
+namespace velmora {
+
+// Fills the coefficient fields of every materialTable record from the final dt, the
+// cell sizes and the record's epsilon and sigma: record 0 free space, record 1 the
+// perfect conductor, every further record by the lossy-dielectric formulas.
+void fillMaterialCoefficients();
+
+}  // namespace velmora
