@@ -1,0 +1,82 @@
+"""velmora-plot snapshots: PNG frames and the animated GIF."""
+import os
+import unittest
+
+import numpy as np
+from PIL import Image
+
+from support import RunDirCase, wave, write_config, write_snapshot, write_stimulus
+
+
+def strong_colour_pixels(path):
+    """Pixels far from white and grey: the saturated reds and blues of the colour map."""
+    rgb = np.asarray(Image.open(path).convert("RGB"), dtype=np.int32)
+    return int(np.count_nonzero(rgb.max(axis=2) - rgb.min(axis=2) > 120))
+
+
+class Snapshots(RunDirCase):
+    def make_series(self, numbers, shape, amplitudes=None, **config):
+        write_config(self.dir, **config)
+        amplitudes = amplitudes or [1.0] * len(numbers)
+        for index, (number, amplitude) in enumerate(zip(numbers, amplitudes)):
+            write_snapshot(self.dir, number, wave(*shape, 0.6 * index, amplitude))
+
+    def test_one_png_per_file_and_a_gif_with_every_frame(self):
+        # plane 3 of a 12 x 10 interior: 10 rows of 12 values
+        self.make_series([0, 5, 10, 15], (10, 12), snapshotPlane=3, dt=1e-11)
+        out, _ = self.run_ok("snapshots", self.dir, "--quiet")
+        plots = self.path("plots")
+        pngs = sorted(f for f in os.listdir(plots) if f.endswith(".png"))
+        self.assertEqual(pngs, ["pic_00000.png", "pic_00005.png", "pic_00010.png",
+                                "pic_00015.png"])
+        sizes = set()
+        for name in pngs:
+            with Image.open(os.path.join(plots, name)) as image:
+                sizes.add(image.size)
+                self.assertVaried(image)
+        self.assertEqual(len(sizes), 1)
+        width, height = sizes.pop()
+        self.assertEqual(width, 800)
+        with Image.open(os.path.join(plots, "snapshots.gif")) as gif:
+            self.assertEqual(gif.n_frames, 4)
+            self.assertEqual(gif.size, (width, height))
+        self.assertIn("snapshots.gif", out)
+
+    def test_plane_of_constant_x_includes_the_layers(self):
+        # ny 10, nz 8, 3 layers: 14 rows of 16 values
+        self.make_series([0, 1, 2], (14, 16), snapshotPlane=1, snapshotPosition=3,
+                         pmlLayers=3, receiverDivider=5, snapshotDivider=5)
+        self.run_ok("snapshots", self.dir, "-q", "--width", "500", "--no-gif")
+        with Image.open(self.path("plots", "pic_00002.png")) as image:
+            self.assertEqual(image.size[0], 500)
+            self.assertVaried(image)
+        self.assertFalse(os.path.exists(self.path("plots", "snapshots.gif")))
+
+    def test_one_colour_range_for_the_series_unless_per_frame(self):
+        # the second frame is a hundred times weaker than the first: pale on the series
+        # range, saturated on its own
+        self.make_series([0, 5], (10, 12), amplitudes=[1.0, 0.01], snapshotPlane=3)
+        self.run_ok("snapshots", self.dir, "-q", "-o", self.path("series"))
+        self.run_ok("snapshots", self.dir, "-q", "--per-frame", "-o", self.path("own"))
+        series = strong_colour_pixels(self.path("series", "pic_00005.png"))
+        own = strong_colour_pixels(self.path("own", "pic_00005.png"))
+        first = strong_colour_pixels(self.path("series", "pic_00000.png"))
+        self.assertGreater(own, series + 2000)
+        self.assertGreater(first, series + 2000)
+
+    def test_progress_bar_on_the_error_stream(self):
+        self.make_series([0, 5, 10], (10, 12), snapshotPlane=3)
+        out, err = self.run_ok("snapshots", self.dir, "--no-gif")
+        self.assertIn("rendering snapshots", err)
+        self.assertIn("3/3", err)
+        self.assertNotIn("rendering", out)
+
+    def test_negative_dt_with_stimulus_times(self):
+        self.make_series([0, 5], (10, 12), snapshotPlane=3, dt=-0.9)
+        write_stimulus(self.dir, [n * 0.015 for n in range(10)], np.zeros(10))
+        self.run_ok("snapshots", self.dir, "-q")
+        self.assertTrue(os.path.isfile(self.path("plots", "snapshots.gif")))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,1 @@
+"""Plotting and export of velmora run directories and quillet1 volume frames."""

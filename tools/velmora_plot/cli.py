@@ -1,0 +1,115 @@
+"""Command line of velmora-plot."""
+import argparse
+import sys
+
+from .errors import PlotError
+
+DESCRIPTION = """Pictures, animations and VTK files from velmora run directories and
+quillet1 volume frames. Output goes into the folder plots/ of the input folder unless
+-o is given."""
+
+
+def _common(parser, frames=True):
+    parser.add_argument("-o", "--output", metavar="DIR",
+                        help="folder for the files written (default: plots/ in the input folder)")
+    parser.add_argument("-q", "--quiet", action="store_true",
+                        help="no progress bar on the error stream")
+    if frames:
+        parser.add_argument("--per-frame", action="store_true",
+                            help="scale the colours of every frame on its own "
+                                 "(default: one range for the whole series)")
+        parser.add_argument("--limit", type=float, metavar="V",
+                            help="fixed colour range -V to +V")
+        parser.add_argument("--cmap", default="RdBu_r",
+                            help="diverging Matplotlib colour map (default: RdBu_r)")
+        parser.add_argument("--fps", type=float, default=10.0,
+                            help="frames per second of the animated GIF (default: 10)")
+        parser.add_argument("--no-gif", action="store_true", help="PNG files only")
+    parser.add_argument("--width", type=int, default=800, metavar="PIXELS",
+                        help="width of the pictures in pixels (default: 800)")
+
+
+def build_parser():
+    parser = argparse.ArgumentParser(prog="velmora-plot", description=DESCRIPTION)
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
+
+    snap = commands.add_parser(
+        "snapshots", help="PNG per snapshot file pic_*.dat and an animated GIF",
+        description="Renders every pic_*.dat of RUNDIR as a PNG (axes in metres, a "
+                    "diverging colour map symmetric about 0, step and time in the title) "
+                    "and joins them into plots/snapshots.gif. Plane, cell sizes, layers, "
+                    "dividers and dt come from RUNDIR/sim.cfg; a negative dt is taken from "
+                    "the time column of stimulus.out or output.dat.")
+    snap.add_argument("rundir", metavar="RUNDIR", help="velmora run directory")
+    snap.add_argument("--config", default="sim.cfg",
+                      help="name of the configuration file in RUNDIR (default: sim.cfg)")
+    _common(snap)
+
+    traces = commands.add_parser(
+        "traces", help="receiver traces of output.dat and their spectra; stimulus.out",
+        description="Plots the receiver traces of RUNDIR/output.dat against time in ns "
+                    "(plots/traces.png, labelled with cell and mode from its header), their "
+                    "spectra in dB against GHz (plots/spectra.png) and the injected stimulus "
+                    "of stimulus.out with its spectrum (plots/stimulus.png).")
+    traces.add_argument("rundir", metavar="RUNDIR", help="velmora run directory")
+    traces.add_argument("--receivers", metavar="LIST",
+                        help="receivers to plot, by number: e.g. 0,2,5-7 (default: all)")
+    traces.add_argument("--fmax", type=float, metavar="GHZ",
+                        help="highest frequency of the spectra (default: where the spectra "
+                             "have fallen 60 dB below their peak)")
+    _common(traces, frames=False)
+
+    bob = commands.add_parser(
+        "bob", help="slices of quillet1's volume frames and an animated GIF",
+        description="Reads DIR/Quillet1c.viz and the brick-of-bytes frames it lists, and "
+                    "renders one plane of each frame as a PNG (plots/c_NNNNNN.png) and "
+                    "plots/bob.gif. The bytes are turned back into field values with each "
+                    "frame's range from the index file.")
+    bob.add_argument("dir", metavar="DIR", help="folder with Quillet1c.viz and the .bob files")
+    bob.add_argument("--plane", choices=["x", "y", "z"], default="z",
+                     help="axis held constant in the slice (default: z)")
+    bob.add_argument("--position", type=int, metavar="INDEX",
+                     help="sample index of the slice along that axis (default: the middle)")
+    _common(bob)
+
+    vtk = commands.add_parser(
+        "vtk", help="snapshot series as VTK image files and a ParaView .pvd",
+        description="Writes every pic_*.dat of RUNDIR as a VTK XML image file (.vti, ASCII "
+                    "values, points at cell index x cell size in metres) and "
+                    "plots/snapshots.pvd, the time series (times in seconds) for ParaView.")
+    vtk.add_argument("rundir", metavar="RUNDIR", help="velmora run directory")
+    vtk.add_argument("--config", default="sim.cfg",
+                     help="name of the configuration file in RUNDIR (default: sim.cfg)")
+    vtk.add_argument("-o", "--output", metavar="DIR",
+                     help="folder for the files written (default: plots/ in RUNDIR)")
+    vtk.add_argument("-q", "--quiet", action="store_true", help="no progress bar")
+    return parser
+
+
+def main(argv=None):
+    args = build_parser().parse_args(argv)
+    if getattr(args, "width", 800) < 100:
+        print("velmora-plot: error: --width must be at least 100 pixels", file=sys.stderr)
+        return 2
+    if getattr(args, "limit", None) is not None and not args.limit > 0:
+        print("velmora-plot: error: --limit must be positive", file=sys.stderr)
+        return 2
+    if getattr(args, "fps", 1.0) <= 0:
+        print("velmora-plot: error: --fps must be positive", file=sys.stderr)
+        return 2
+    try:
+        if args.command == "snapshots":
+            from .snapshots import render
+        elif args.command == "traces":
+            from .traces import render
+        elif args.command == "bob":
+            from .bob import render
+        else:
+            from .vtk import render
+        return render(args)
+    except PlotError as error:
+        print(f"velmora-plot {args.command}: error: {error}", file=sys.stderr)
+        return 1
+    except KeyboardInterrupt:
+        print("\nvelmora-plot: interrupted", file=sys.stderr)
+        return 130
