@@ -8,6 +8,7 @@
 // All values are formed in double precision from the single-precision inputs and
 // rounded when stored.
 #include "velmora/config/configuration.h"
+#include "velmora/config/single_precision.h"
 
 namespace velmora {
 
@@ -17,9 +18,9 @@ namespace {
 constexpr double twoEps0 = 1.7708375635240778e-11;
 
 void fillMagnetic(MaterialCoefficients& m, double dt, double dx, double dy, double dz) {
-    m.hCoefX = static_cast<float>(dt / (mu0 * dx));
-    m.hCoefY = static_cast<float>(dt / (mu0 * dy));
-    m.hCoefZ = static_cast<float>(dt / (mu0 * dz));
+    m.hCoefX = roundToSingle(dt / (mu0 * dx));
+    m.hCoefY = roundToSingle(dt / (mu0 * dy));
+    m.hCoefZ = roundToSingle(dt / (mu0 * dz));
 }
 
 }  // namespace
@@ -31,9 +32,9 @@ void fillMaterialCoefficients() {
         MaterialCoefficients& m = table[index];
         fillMagnetic(m, dt, dx, dy, dz);
         if (index == 0) {
-            m.eCoefX = static_cast<float>(dt / (eps0 * dx));
-            m.eCoefY = static_cast<float>(dt / (eps0 * dy));
-            m.eCoefZ = static_cast<float>(dt / (eps0 * dz));
+            m.eCoefX = roundToSingle(dt / (eps0 * dx));
+            m.eCoefY = roundToSingle(dt / (eps0 * dy));
+            m.eCoefZ = roundToSingle(dt / (eps0 * dz));
             m.eDecay = 1.0f;
             m.epsilon = 1.0f;
             m.sigma = 0.0f;
@@ -43,10 +44,10 @@ void fillMaterialCoefficients() {
         } else {
             const double eps = m.epsilon;
             const double a = static_cast<double>(m.sigma) * dt / (twoEps0 * eps);
-            m.eCoefX = static_cast<float>(dt / (eps0 * eps * dx * (1.0 + a)));
-            m.eCoefY = static_cast<float>(dt / (eps0 * eps * dy * (1.0 + a)));
-            m.eCoefZ = static_cast<float>(dt / (eps0 * eps * dz * (1.0 + a)));
-            m.eDecay = static_cast<float>((1.0 - a) / (1.0 + a));
+            m.eCoefX = roundToSingle(dt / (eps0 * eps * dx * (1.0 + a)));
+            m.eCoefY = roundToSingle(dt / (eps0 * eps * dy * (1.0 + a)));
+            m.eCoefZ = roundToSingle(dt / (eps0 * eps * dz * (1.0 + a)));
+            m.eDecay = roundToSingle((1.0 - a) / (1.0 + a));
         }
     }
 }

@@ -1,0 +1,91 @@
+#include "velmora/config/configuration_reader.h"
+
+#include <cstdio>
+
+#include "velmora/config/config_line_reader.h"
+#include "velmora/config/configuration.h"
+#include "velmora/config/derived_values.h"
+#include "velmora/config/run_parameter_rows.h"
+#include "velmora/config/run_summary.h"
+#include "velmora/config/scene_setup.h"
+#include "velmora/driver/console.h"
+#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage_estimate.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int supportedFormat = 3;
+
+void openConfigFile(ConfigReader& reader, const std::string& configPath) {
+    std::fprintf(outputStream(), "Opening configfile %s\n\n", configPath.c_str());
+    reader.file.reset(std::fopen(configPath.c_str(), "r"));
+    if (!reader.file) {
+        std::fprintf(errorStream(), "Cannot open file %s. Please check this!\n", configPath.c_str());
+        endProcess(1);
+    }
+}
+
+// The format number must be 3; a missing or unreadable one refuses the file at once.
+void readFormatNumber(ConfigReader& reader, const std::string& configPath) {
+    int format = 0;
+    const bool read = readConfigLine(reader) == LineStatus::value && FieldScanner(reader.line).integer(format);
+    if (read && format == supportedFormat) return;
+    std::fprintf(errorStream(), "WARNING!!\n\nThis configfile (%s) is NOT suitable for this program.\n\n",
+                 configPath.c_str());
+    endProcess(1);
+}
+
+// Figures the run cannot represent, checked once every value is in: a step count
+// beyond 32 bits, and grid dimensions whose storage estimate leaves 64 bits.
+void checkRunSize(ConfigReader& reader) {
+    if (config.dt != 0.0f) {
+        const float dt = finalTimeStep(config.dt, courantLimitOf(config.dx, config.dy, config.dz));
+        if (!stepCountFits(unroundedStepCount(config.simulationLength, dt)))
+            warn(reader, "WARNING: number of simulation steps does not fit into 32 bits!\n");
+    }
+    if (!estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers).representable)
+        warn(reader, "WARNING: storage estimate of the grid does not fit into 64 bits!\n");
+}
+
+void giveVerdict(const ConfigReader& reader, const std::string& runDirectory, const std::string& configPath) {
+    if (!reader.fault) {
+        std::fputs("Settings seem to be alright. Starting the computation.\n\n", outputStream());
+        return;
+    }
+    const VerdictPath path = verdictPathOf(runDirectory, configPath);
+    std::fprintf(errorStream(),
+                 "Since there is something wrong, please correct your configfile (%s/%s) and restart the program.\n",
+                 path.directory.c_str(), path.name.c_str());
+    endProcess(1);
+}
+
+}  // namespace
+
+VerdictPath verdictPathOf(const std::string& runDirectory, const std::string& configPath) {
+    const std::string prefix = runDirectory + "/";
+    if (configPath.compare(0, prefix.size(), prefix) == 0) return {runDirectory, configPath.substr(prefix.size())};
+    // A path not formed from the run directory is split at its last separator.
+    const std::size_t separator = configPath.rfind('/');
+    if (separator == std::string::npos) return {".", configPath};
+    return {configPath.substr(0, separator), configPath.substr(separator + 1)};
+}
+
+void readConfiguration(const std::string& runDirectory, const std::string& configPath) {
+    ConfigReader reader;
+    openConfigFile(reader, configPath);
+    readFormatNumber(reader, configPath);
+    readRunParameters(reader);
+    readMaterials(reader);
+    const bool paintGrid = createMaterialGrid();
+    readMaterialBoxes(reader, paintGrid);
+    readTransmitterBoxes(reader);
+    readStimulus(reader);
+    readReceiverBoxes(reader);
+    checkRunSize(reader);
+    giveVerdict(reader, runDirectory, configPath);
+    printRunSummary(configPath, deriveRunValues());
+}
+
+}  // namespace velmora

@@ -1,0 +1,95 @@
+#include "velmora/config/run_summary.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "velmora/config/configuration.h"
+#include "velmora/config/engineering_format.h"
+#include "velmora/config/single_precision.h"
+#include "velmora/driver/console.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* bannerRule = "\n******************************************************************\n";
+constexpr const char* bannerCredit = " - 3D FDTD simulation with split-field GPML absorbing layers";
+
+void printBanner(std::FILE* out, const std::string& configPath) {
+    std::fputs(bannerRule, out);
+    std::fprintf(out, "Velmora Version 6.0%s", bannerCredit);
+    std::fputs(bannerRule, out);
+    std::fprintf(out, "\nConfiguration file: %s\n\n", configPath.c_str());
+}
+
+void printGrid(std::FILE* out) {
+    const double dt = config.dt;
+    std::fprintf(out, "Simulation steps: %d (%.4gns), dt = %.4gns, output every %d steps\n\n", config.stepCount,
+                 config.stepCount * dt * 1e9, dt * 1e9, config.receiverDivider);
+    // The cube sign is the Latin-1 byte 0xB3.
+    std::fprintf(out, "Simulation space: %.4f x %.4f x %.4f m\xB3\n", config.nx * static_cast<double>(config.dx),
+                 config.ny * static_cast<double>(config.dy), config.nz * static_cast<double>(config.dz));
+    std::fprintf(out, "Number of cells:\t%d\t%d\t%d\n", config.nx, config.ny, config.nz);
+    std::fprintf(out, "Cellsizes:\t\t%.4gm\t%.4gm\t%.4gm\n\n", static_cast<double>(config.dx),
+                 static_cast<double>(config.dy), static_cast<double>(config.dz));
+}
+
+void printAbsorber(std::FILE* out, const AbsorberFigures& figures) {
+    std::fprintf(out,
+                 "Number of absorbing boundary layers: %d\nMaximum conductivity at edge: %.4g, maximum Stretching: "
+                 "%.4g\n\n",
+                 config.pmlLayers, static_cast<double>(config.maxConductivity),
+                 static_cast<double>(config.maxStretching));
+    std::fprintf(out,
+                 "\nThe derived theoretical reflection  (after Fang and Wu) is: %e,\nand the minimum absorber "
+                 "wavelength is",
+                 static_cast<double>(figures.reflection));
+    formatEngineering(figures.minimumWavelength, out);
+    std::fputs("m (freq: ", out);
+    formatEngineering(roundToSingle(speedOfLight / figures.minimumWavelength), out);
+    std::fputs("Hz)\n\n", out);
+}
+
+void printMaterials(std::FILE* out) {
+    std::fprintf(out, "Number of materials: %lld\n", static_cast<long long>(config.materialCount) + 2);
+    for (std::size_t index = 0; index < scene.materialTable.size(); ++index) {
+        const MaterialCoefficients& m = scene.materialTable[index];
+        if (index == 1)
+            std::fputs("1:\tperfect conductor\n", out);
+        else
+            std::fprintf(out, "%zu:\tEpsilon: %.6g\tSigma: %.6g\n", index, static_cast<double>(m.epsilon),
+                         static_cast<double>(m.sigma));
+    }
+    std::fprintf(out, "\nNumber of tranmsitters: %zu\n", scene.transmitterCells.size());
+    std::fprintf(out, "\nNumber of receivers: %zu\n\n", scene.receiverCells.size());
+}
+
+void printRemarks(std::FILE* out, const AbsorberFigures& figures) {
+    std::fputs("Remarks:\nCourant-criterion ", out);
+    if (config.dt < config.courantLimit)
+        std::fputs("OK.\n", out);
+    else
+        std::fprintf(out, "NOT OK! (dt / good) < %6.2g\n",
+                     static_cast<double>(config.courantLimit) / static_cast<double>(config.dt));
+    std::fputs("Cellsize: ", out);
+    if (figures.cellSizeLimit > figures.maxCellSize) {
+        std::fputs("OK\n", out);
+    } else {
+        std::fputs("NOT OK! Recommended value is at least:", out);
+        formatEngineering(figures.cellSizeLimit, out);
+        std::fputs("m\n\n", out);
+    }
+}
+
+}  // namespace
+
+void printRunSummary(const std::string& configPath, const AbsorberFigures& figures) {
+    std::FILE* out = outputStream();
+    printBanner(out, configPath);
+    printGrid(out);
+    printAbsorber(out, figures);
+    printMaterials(out);
+    printRemarks(out, figures);
+}
+
+}  // namespace velmora

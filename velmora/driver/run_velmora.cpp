@@ -1,0 +1,67 @@
+#include "velmora/driver/run_velmora.h"
+
+#include "velmora/config/configuration.h"
+#include "velmora/config/configuration_reader.h"
+#include "velmora/driver/console.h"
+#include "velmora/driver/memory_limit.h"
+#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage_estimate.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* defaultConfigName = "sim.cfg";
+
+}  // namespace
+
+RunPaths takeCommandLine(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n",
+                   errorStream());
+        endProcess(-1);
+    }
+    RunPaths paths;
+    paths.runDirectory = argv[1];
+    std::string configName;
+    if (argc > 2) {
+        configName = argv[2];
+    } else {
+        // The marks around the name are acute accents, Latin-1 byte 0xB4.
+        std::fputs("There was no configname given, using default \xB4" "sim.cfg\xB4" ".\n", outputStream());
+        configName = defaultConfigName;
+    }
+    paths.configPath = paths.runDirectory + "/" + configName;
+    paths.stimulusPath = paths.runDirectory + "/stimulus.out";
+    return paths;
+}
+
+void createStimulusFile(const std::string& stimulusPath) {
+    stimulusFile = std::fopen(stimulusPath.c_str(), "w");
+    if (stimulusFile == nullptr) {
+        std::fprintf(errorStream(), "WARNING!!\n\nCould not write to file %s!\n\n", stimulusPath.c_str());
+        endProcess(-1);
+    }
+}
+
+int runVelmora(int argc, char** argv) {
+    runPaths = takeCommandLine(argc, argv);
+    readConfiguration(runPaths.runDirectory, runPaths.configPath);
+    createStimulusFile(runPaths.stimulusPath);
+    runPaths.outputPath = runPaths.runDirectory + "/output.dat";
+    checkMemoryLimit(estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers), config.maxMemory);
+
+    // ---- The rest of the run follows here: field storage, layer set-up, the header
+    // of output.dat, the allocation line, the time loop, the end message, closing the
+    // stimulus record and releasing the slab grids. ----
+
+    return 0;
+}
+
+void resetRunFiles() {
+    if (stimulusFile != nullptr) std::fclose(stimulusFile);
+    stimulusFile = nullptr;
+    runPaths = RunPaths{};
+}
+
+}  // namespace velmora
