@@ -2,6 +2,9 @@
 // The whole state of the field solver: the total fields of SimSpace and the six
 // absorbing slabs of PMLSpace, which together tile the padded box of
 // (nx+2L) x (ny+2L) x (nz+2L) cells, L = pmlLayers.
+#include <string>
+#include <vector>
+
 #include "velmora/driver/grid_storage.h"
 
 namespace velmora {
@@ -24,6 +27,21 @@ struct FieldStorage {
 };
 
 inline FieldStorage fields;
+
+// One grid of the catalogue: its name ("Ex", "pmlXLow.sigmaStarY", ...), the grid
+// (exactly one of `grid` and `indexGrid` is set), its extents for the current
+// configuration and its initial value.
+struct CatalogueEntry {
+    std::string name;
+    Grid3* grid;
+    IndexGrid3* indexGrid;
+    int d1, d2, d3;
+    float fill;
+};
+
+// The 174 grids in allocation order: the six SimSpace components, the split fields,
+// the conductivities, the stretch factors, the materials, the time integrals.
+std::vector<CatalogueEntry> fieldCatalogue();
 
 // Allocates the 174 grids in catalogue order into fieldStorageTally.
 void allocateFieldStorage();

@@ -1,0 +1,65 @@
+// The region rule of the padded box and the component value at a global cell, used by
+// the probe and by every update that reads a neighbour owned by another region.
+#include "velmora/solver/field_regions.h"
+
+#include "velmora/config/configuration.h"
+
+namespace velmora {
+
+CellOwner ownerOfCell(int I, int J, int K) {
+    const int nx = config.nx, ny = config.ny, nz = config.nz, L = config.pmlLayers;
+    if (I < 0) return {Region::pmlXLow, &fields.pmlXLow, I + L, J + L, K + L};
+    if (I >= nx) return {Region::pmlXHigh, &fields.pmlXHigh, I - nx, J + L, K + L};
+    if (K < 0) return {Region::pmlZLow, &fields.pmlZLow, I, J + L, K + L};
+    if (K >= nz) return {Region::pmlZHigh, &fields.pmlZHigh, I, J + L, K - nz};
+    if (J < 0) return {Region::pmlYLow, &fields.pmlYLow, I, J + L, K};
+    if (J >= ny) return {Region::pmlYHigh, &fields.pmlYHigh, I, J - ny, K};
+    return {Region::simSpace, nullptr, I, J, K};
+}
+
+SplitParts splitParts(PmlSlab& slab, Component component) {
+    switch (component) {
+        case Component::Ex: return {&slab.Exy, &slab.Exz};
+        case Component::Ey: return {&slab.Eyx, &slab.Eyz};
+        case Component::Ez: return {&slab.Ezx, &slab.Ezy};
+        case Component::Hx: return {&slab.Hxy, &slab.Hxz};
+        case Component::Hy: return {&slab.Hyx, &slab.Hyz};
+        case Component::Hz: break;
+    }
+    return {&slab.Hzx, &slab.Hzy};
+}
+
+Grid3& simSpaceGrid(Component component) {
+    switch (component) {
+        case Component::Ex: return fields.Ex;
+        case Component::Ey: return fields.Ey;
+        case Component::Ez: return fields.Ez;
+        case Component::Hx: return fields.Hx;
+        case Component::Hy: return fields.Hy;
+        case Component::Hz: break;
+    }
+    return fields.Hz;
+}
+
+namespace {
+
+bool inside(const Grid3& grid, int a, int b, int c) {
+    return a >= 0 && a < grid.d1 && b >= 0 && b < grid.d2 && c >= 0 && c < grid.d3;
+}
+
+}  // namespace
+
+double componentAt(Component component, int I, int J, int K) {
+    const CellOwner owner = ownerOfCell(I, J, K);
+    if (owner.slab == nullptr) {
+        const Grid3& total = simSpaceGrid(component);
+        if (!inside(total, owner.a, owner.b, owner.c)) return 0.0;
+        return static_cast<double>(total[owner.a][owner.b][owner.c]);
+    }
+    const SplitParts parts = splitParts(*owner.slab, component);
+    if (!inside(*parts.first, owner.a, owner.b, owner.c)) return 0.0;
+    return static_cast<double>((*parts.first)[owner.a][owner.b][owner.c]) +
+           static_cast<double>((*parts.second)[owner.a][owner.b][owner.c]);
+}
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+#pragma once
+// Which region of the padded box owns a cell, and the value of a field component at
+// any cell of the box.
+//
+// The padded box -L <= I < nx+L, -L <= J < ny+L, -L <= K < nz+L (L = pmlLayers) is
+// tiled by SimSpace and six absorbing slabs. A cell belongs to the first region of
+// this list whose condition it meets:
+//   pmlXLow  I < 0      [I+L][J+L][K+L]
+//   pmlXHigh I >= nx    [I-nx][J+L][K+L]
+//   pmlZLow  K < 0      [I][J+L][K+L]
+//   pmlZHigh K >= nz    [I][J+L][K-nz]
+//   pmlYLow  J < 0      [I][J+L][K]
+//   pmlYHigh J >= ny    [I][J-ny][K]
+//   SimSpace otherwise  [I][J][K]
+// So the x-slabs own every edge and corner they touch, the z-slabs the four edges
+// parallel to x, and the y-slabs only the cells in front of the two y faces.
+#include "velmora/solver/field_storage.h"
+
+namespace velmora {
+
+enum class Region { pmlXLow, pmlXHigh, pmlZLow, pmlZHigh, pmlYLow, pmlYHigh, simSpace };
+
+// The owner of a cell and the cell's local index [a][b][c] there. `slab` is null for
+// SimSpace.
+struct CellOwner {
+    Region region;
+    PmlSlab* slab;
+    int a, b, c;
+};
+
+CellOwner ownerOfCell(int I, int J, int K);
+
+enum class Component { Ex, Ey, Ez, Hx, Hy, Hz };
+
+// The value of a component at cell (I, J, K): the SimSpace total, or in a slab the sum
+// of the component's two split parts, formed in double precision. A position whose
+// local index lies outside the grid of its owner reads 0: that is the conducting wall
+// beyond the box (and, with no layers at all, the wall just below the low faces of
+// SimSpace).
+double componentAt(Component component, int I, int J, int K);
+
+// The two split parts of a component in a slab (Ex: Exy, Exz; Hz: Hzx, Hzy; ...).
+struct SplitParts {
+    Grid3* first;
+    Grid3* second;
+};
+SplitParts splitParts(PmlSlab& slab, Component component);
+
+// The SimSpace total grid of a component.
+Grid3& simSpaceGrid(Component component);
+
+}  // namespace velmora

@@ -1,0 +1,105 @@
+// One-time set-up of the absorbing slabs: their materials and their graded
+// conductivities and stretch factors.
+//
+// Materials: every slab cell carries the material of the nearest SimSpace cell, found by
+// clamping its global coordinates into SimSpace (straight outwards in front of a face,
+// the edge or corner cell in an edge or corner region).
+//
+// Grading: along each direction in which a slab cell lies outside SimSpace, with n its
+// layer distance (1 next to SimSpace, L at the outer wall: n = -X below the low face,
+// X - N + 1 beyond the high face), h the cell size along that direction and eps the
+// relative permittivity of the cell's material,
+//   x = n*h, D = L*h                                  (each rounded to float)
+//   sigma     = maxConductivity * sin^2(pi*x/(2D))
+//   sigmaStar = mu0/(eps*eps0) * sigma                (sigmaStar/mu0 = sigma/(eps0*eps))
+//   stretch   = 1 + maxStretching * (x/D)^m           (m = stretchingExponent)
+// The electric and the magnetic coefficients of a cell use the same n: no half-cell
+// shift. So the x-slabs are graded along x everywhere and along y and z in their edge
+// strips, the z-slabs along z everywhere and along y in their edge strips, the y-slabs
+// along y only; every other entry keeps sigma = sigmaStar = 0 and stretch = 1.
+// A perfect-conductor cell (epsilon 0) takes sigmaStar as for epsilon 1; its electric
+// parts are held at 0 by the update, so the value only keeps the grid finite.
+#include <algorithm>
+#include <cstdint>
+
+#include "velmora/config/configuration.h"
+#include "velmora/solver/grading_functions.h"
+#include "velmora/solver/slab_geometry.h"
+#include "velmora/solver/solver_operations.h"
+
+namespace velmora {
+
+namespace {
+
+// Layer distance of global coordinate X along a direction where SimSpace spans
+// 0..N-1, or 0 when X lies inside that span.
+int layerDistance(int X, int N) {
+    if (X < 0) return -X;
+    if (X >= N) return X - N + 1;
+    return 0;
+}
+
+struct Grading {
+    Grid3 PmlSlab::*sigma;
+    Grid3 PmlSlab::*sigmaStar;
+    Grid3 PmlSlab::*stretch;
+    float cellSize;
+    int extent;  // N of SimSpace along the direction
+};
+
+}  // namespace
+
+void extendMaterials() {
+    const int nx = config.nx, ny = config.ny, nz = config.nz;
+    for (const SlabGeometry& g : slabGeometries()) {
+        IndexGrid3& material = g.slab->material;
+#pragma omp parallel for schedule(static)
+        for (int a = 0; a < g.hExtent.x; ++a) {
+            const int I = std::clamp(a + g.origin.x, 0, nx - 1);
+            for (int b = 0; b < g.hExtent.y; ++b) {
+                const int J = std::clamp(b + g.origin.y, 0, ny - 1);
+                std::uint16_t* row = material[a][b];
+                for (int c = 0; c < g.hExtent.z; ++c) row[c] = scene.materialGrid[I][J][std::clamp(c + g.origin.z, 0, nz - 1)];
+            }
+        }
+    }
+}
+
+void setupLayerCoefficients() {
+    const int L = config.pmlLayers;
+    const float maxConductivity = config.maxConductivity;
+    const float maxStretching = config.maxStretching;
+    const int exponent = config.stretchingExponent;
+    const Grading gradings[3] = {
+        {&PmlSlab::sigmaX, &PmlSlab::sigmaStarX, &PmlSlab::stretchX, config.dx, config.nx},
+        {&PmlSlab::sigmaY, &PmlSlab::sigmaStarY, &PmlSlab::stretchY, config.dy, config.ny},
+        {&PmlSlab::sigmaZ, &PmlSlab::sigmaStarZ, &PmlSlab::stretchZ, config.dz, config.nz},
+    };
+    const MaterialCoefficients* table = scene.materialTable.data();
+    for (const SlabGeometry& g : slabGeometries()) {
+        PmlSlab& slab = *g.slab;
+        for (int a = 0; a < g.hExtent.x; ++a) {
+            for (int b = 0; b < g.hExtent.y; ++b) {
+                for (int c = 0; c < g.hExtent.z; ++c) {
+                    const int global[3] = {a + g.origin.x, b + g.origin.y, c + g.origin.z};
+                    const std::uint16_t n = slab.material[a][b][c];
+                    const double eps = n == 1 ? 1.0 : static_cast<double>(table[n].epsilon);
+                    for (int d = 0; d < 3; ++d) {
+                        const Grading& grading = gradings[d];
+                        const int layer = layerDistance(global[d], grading.extent);
+                        if (layer == 0) continue;
+                        const float x = static_cast<float>(static_cast<double>(layer) * static_cast<double>(grading.cellSize));
+                        const float D = static_cast<float>(static_cast<double>(L) * static_cast<double>(grading.cellSize));
+                        const float sigma = static_cast<float>(conductivityProfile(x, D, maxConductivity));
+                        (slab.*grading.sigma)[a][b][c] = sigma;
+                        (slab.*grading.sigmaStar)[a][b][c] = static_cast<float>(mu0 / (eps * eps0) * static_cast<double>(sigma));
+                        (slab.*grading.stretch)[a][b][c] =
+                            static_cast<float>(stretchingProfile(x, D, maxStretching, exponent));
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace velmora
