@@ -35,16 +35,17 @@ bool readCorners(FieldScanner& s, BoxCorners& b) {
            s.integer(b.z2);
 }
 
-void readMaterialLine(ConfigReader& reader, int k, MaterialCoefficients& record) {
+RowResult readMaterialLine(ConfigReader& reader, int k, MaterialCoefficients& record) {
     const RowResult result = readRow(
         reader, [&record](FieldScanner& s) { return s.real(record.epsilon) && s.real(record.sigma); },
         "epsilon and sigma of material %d", k);
-    if (result != RowResult::read) return;
+    if (result != RowResult::read) return result;
     if (config.maxEpsilon < record.epsilon) config.maxEpsilon = record.epsilon;
     if (record.epsilon < 0) warn(reader, "WARNING: epsilon for material %d is less than 0!\n", k);
     // A permittivity of 0 makes the update coefficients of the material undefined.
     if (record.epsilon == 0) warn(reader, "WARNING: epsilon for material %d is 0!\n", k);
     if (record.sigma < 0) warn(reader, "WARNING: sigma for material %d is less than 0!\n", k);
+    return result;
 }
 
 // The grid holds the low 16 bits of an index; only indices with a table entry that
@@ -182,9 +183,11 @@ void readMaterials(ConfigReader& reader) {
         // Records 0 and 1 (free space, perfect conductor) get their values with the
         // coefficients, once the time step is final.
         scene.materialTable.assign(2, MaterialCoefficients{});
+        // Once the file has ended the remaining lines are all missing, and the one
+        // warning already printed covers them.
         for (int k = 0; k < config.materialCount; ++k) {
             MaterialCoefficients record;
-            readMaterialLine(reader, k, record);
+            if (readMaterialLine(reader, k, record) == RowResult::fileEnded) break;
             scene.materialTable.push_back(record);
         }
     } catch (const std::bad_alloc&) {

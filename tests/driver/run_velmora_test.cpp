@@ -1,0 +1,143 @@
+// The entry of velmora run in-process: command line, paths, the stimulus record and
+// the memory limit, in the order of a run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/config/config_text.h"
+#include "tests/support/test_support.h"
+#include "velmora/config/configuration.h"
+#include "velmora/config/configuration_state.h"
+#include "velmora/driver/run_velmora.h"
+
+namespace velmora::testing {
+namespace {
+
+const std::string defaultMessage = "There was no configname given, using default \xB4" "sim.cfg\xB4" ".\n";
+
+struct EntryRun {
+    int exitCode;  // the code the process ended with, or the one runVelmora returned
+    std::string output, error;
+};
+
+class RunVelmoraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetConfigurationState();
+        resetRunFiles();
+        runDirectory = makeTemporaryDirectory("velmora-entry");
+    }
+    void TearDown() override {
+        resetRunFiles();
+        resetConfigurationState();
+        std::filesystem::remove_all(runDirectory);
+    }
+
+    EntryRun run(std::vector<std::string> arguments) {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        CapturedConsole console;
+        int returned = returnedNormally;
+        const int ended = runCatchingProcessEnd(
+            [&] { returned = runVelmora(static_cast<int>(arguments.size()), argv.data()); });
+        return {ended == returnedNormally ? returned : ended, console.output(), console.error()};
+    }
+    void writeConfig(const ConfigText& config, const std::string& name = "sim.cfg") {
+        writeFile(runDirectory + "/" + name, config.text());
+    }
+    std::string stimulusPath() const { return runDirectory + "/stimulus.out"; }
+
+    std::string runDirectory;
+};
+
+TEST_F(RunVelmoraTest, WithoutArgumentsEndsWithMinusOne) {
+    const EntryRun result = run({"velmora"});
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.error, "WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n");
+}
+
+TEST_F(RunVelmoraTest, OnlyTheRunDirectoryReadsSimCfgAfterTheDefaultMessage) {
+    writeConfig(ConfigText{});
+    const EntryRun result = run({"velmora", runDirectory});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.output.rfind(defaultMessage + "Opening configfile " + runDirectory + "/sim.cfg\n\n", 0), 0u);
+    EXPECT_EQ(runPaths.configPath, runDirectory + "/sim.cfg");
+    EXPECT_EQ(runPaths.stimulusPath, stimulusPath());
+    EXPECT_EQ(runPaths.outputPath, runDirectory + "/output.dat");
+    ASSERT_NE(stimulusFile, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(stimulusPath()));
+    EXPECT_EQ(std::filesystem::file_size(stimulusPath()), 0u);
+    EXPECT_NE(result.output.find("Sum:\t\t301.61 kBytes\t(100.0%)\n\n"), std::string::npos);
+}
+
+TEST_F(RunVelmoraTest, SecondArgumentNamesTheConfigurationAndFurtherOnesAreIgnored) {
+    writeConfig(ConfigText{}, "other.cfg");
+    const EntryRun result = run({"velmora", runDirectory, "other.cfg", "third", "fourth"});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.output.rfind("Opening configfile " + runDirectory + "/other.cfg\n\n", 0), 0u);
+}
+
+TEST_F(RunVelmoraTest, TrailingSeparatorIsKeptInEveryPath) {
+    writeConfig(ConfigText{});
+    const EntryRun result = run({"velmora", runDirectory + "/"});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_NE(result.output.find("Opening configfile " + runDirectory + "//sim.cfg\n\n"), std::string::npos);
+    EXPECT_EQ(runPaths.stimulusPath, runDirectory + "//stimulus.out");
+    EXPECT_EQ(runPaths.outputPath, runDirectory + "//output.dat");
+}
+
+TEST_F(RunVelmoraTest, MissingRunDirectoryFailsInTheReaderAndCreatesNothing) {
+    const std::string absent = runDirectory + "/absent";
+    const EntryRun result = run({"velmora", absent});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.error, "Cannot open file " + absent + "/sim.cfg. Please check this!\n");
+    EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
+TEST_F(RunVelmoraTest, StimulusRecordThatCannotBeCreatedEndsAfterTheSummary) {
+    writeConfig(ConfigText{});
+    std::filesystem::create_directory(stimulusPath());  // a directory cannot be opened for writing
+    const EntryRun result = run({"velmora", runDirectory});
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(result.error, "WARNING!!\n\nCould not write to file " + stimulusPath() + "!\n\n");
+    EXPECT_NE(result.output.find("Remarks:"), std::string::npos);
+    EXPECT_EQ(result.output.find("Memory requirements"), std::string::npos);
+}
+
+TEST_F(RunVelmoraTest, MemoryLimitRefusalLeavesAnEmptyStimulusRecord) {
+    ConfigText config;
+    config.maxMemory = "301611";
+    writeConfig(config);
+    const EntryRun refused = run({"velmora", runDirectory});
+    EXPECT_EQ(refused.exitCode, -1);
+    EXPECT_EQ(refused.error,
+              "Sorry,you tried to allocate 301.61 kbytes, but only 301.61 kbytes are allowed. Terminating.\n");
+    EXPECT_EQ(refused.output.find("Memory requirements"), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(stimulusPath()), 0u);
+
+    resetRunFiles();
+    resetConfigurationState();
+    config.maxMemory = "301612";
+    writeConfig(config);
+    EXPECT_EQ(run({"velmora", runDirectory}).exitCode, 0);
+}
+
+TEST_F(RunVelmoraTest, GridTooLargeForTheLimitReachesTheRefusalWithoutBeingAllocated) {
+    ConfigText config;
+    config.cells = "3000 3000 3000";
+    config.maxMemory = "4000000000";
+    writeConfig(config);
+    const EntryRun result = run({"velmora", runDirectory});
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(fieldStorageTally.bytes, 0);
+    EXPECT_EQ(result.output.find("Sorry"), std::string::npos);
+    EXPECT_EQ(result.error,
+              "Sorry,you tried to allocate 752.72 Gbytes, but only  4.00 Gbytes are allowed. Terminating.\n");
+}
+
+}  // namespace
+}  // namespace velmora::testing
