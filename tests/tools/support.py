@@ -138,4 +138,5 @@ class RunDirCase(unittest.TestCase):
     def assertVaried(self, image):
         """The picture is not one flat colour and shows the field in colour."""
         rgb = np.asarray(image.convert("RGB"), dtype=np.int32)
-        self.assertGreater(len(np.unique(rgb.reshape(-1, 3), axis=0)), 20)
+        packed = (rgb[..., 0] << 16) | (rgb[..., 1] << 8) | rgb[..., 2]
+        self.assertGreater(np.unique(packed).size, 20)

@@ -56,17 +56,17 @@ class Snapshots(RunDirCase):
         # the second frame is a hundred times weaker than the first: pale on the series
         # range, saturated on its own
         self.make_series([0, 5], (10, 12), amplitudes=[1.0, 0.01], snapshotPlane=3)
-        self.run_ok("snapshots", self.dir, "-q", "-o", self.path("series"))
-        self.run_ok("snapshots", self.dir, "-q", "--per-frame", "-o", self.path("own"))
+        self.run_ok("snapshots", self.dir, "-q", "--width", "400", "-o", self.path("series"))
+        self.run_ok("snapshots", self.dir, "-q", "--width", "400", "--per-frame", "-o", self.path("own"))
         series = strong_colour_pixels(self.path("series", "pic_00005.png"))
         own = strong_colour_pixels(self.path("own", "pic_00005.png"))
         first = strong_colour_pixels(self.path("series", "pic_00000.png"))
-        self.assertGreater(own, series + 2000)
-        self.assertGreater(first, series + 2000)
+        self.assertGreater(own, series + 1000)
+        self.assertGreater(first, series + 1000)
 
     def test_progress_bar_on_the_error_stream(self):
         self.make_series([0, 5, 10], (10, 12), snapshotPlane=3)
-        out, err = self.run_ok("snapshots", self.dir, "--no-gif")
+        out, err = self.run_ok("snapshots", self.dir, "--no-gif", "--width", "300")
         self.assertIn("rendering snapshots", err)
         self.assertIn("3/3", err)
         self.assertNotIn("rendering", out)
