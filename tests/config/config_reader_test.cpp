@@ -291,5 +291,16 @@ TEST(VerdictPath, ShowsTheConfigurationPathOnce) {
     }
 }
 
+TEST_F(ConfigReaderTest, ShippedPointSourceExampleIsAccepted) {
+    const ReaderRun run = readPath(std::string(PROJECT_SOURCE_DIR) + "/examples/point-source/sim.cfg");
+    ASSERT_EQ(run.exitCode, returnedNormally) << run.error;
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(config.nx, 40);
+    EXPECT_EQ(config.pmlLayers, 8);
+    EXPECT_EQ(scene.transmitterCells.size(), 1u);
+    EXPECT_EQ(scene.receiverCells.size(), 5u);
+    EXPECT_GT(config.stepCount, 100);
+}
+
 }  // namespace
 }  // namespace velmora::testing
