@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -30,8 +31,9 @@ protected:
     std::string workDirectory;
 };
 
-// The run currently ends after the memory report: the expected output stops there and
-// grows with the field storage, the allocation line, the time loop and the end message.
+// The expected output runs from the default-name message to the allocation line. The
+// progress lines after it carry a wall-clock estimate, so they are matched by their
+// pattern, one per step, followed by the end message.
 TEST_F(VelmoraProgram, AcceptedRunPrintsSummaryAndMemoryReportByteForByte) {
     installConfig("point_source.cfg", "sim.cfg");
     const ProgramRun result = run("run");
@@ -39,7 +41,14 @@ TEST_F(VelmoraProgram, AcceptedRunPrintsSummaryAndMemoryReportByteForByte) {
     EXPECT_EQ(result.error, "");
     const std::string reference = expected("point_source.out");
     ASSERT_FALSE(reference.empty());
-    EXPECT_EQ(result.output, reference);
+    ASSERT_GE(result.output.size(), reference.size());
+    EXPECT_EQ(result.output.substr(0, reference.size()), reference);
+    const std::regex progressThenEnd(
+        "(Working\\.\\.\\. \b[|/\\-\\\\]  Time: [ 0-9.]{5,6}( [pn])?s \\(Step #[0-9]+, Complete: [0-9]+\\.[0-9]{2}%\\)"
+        " - Remaining: [0-9]+:[0-9]{2}:[0-9]{2}:[0-9]{2}         \r){105}"
+        "\n\n\\*{11} FINISHED \\*{15}\n\n");
+    EXPECT_TRUE(std::regex_match(result.output.substr(reference.size()), progressThenEnd))
+        << result.output.substr(reference.size());
     EXPECT_TRUE(std::filesystem::exists(workDirectory + "/run/stimulus.out"));
 }
 

@@ -2,6 +2,8 @@
 // the memory limit, in the order of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,9 +70,9 @@ TEST_F(RunVelmoraTest, OnlyTheRunDirectoryReadsSimCfgAfterTheDefaultMessage) {
     EXPECT_EQ(runPaths.configPath, runDirectory + "/sim.cfg");
     EXPECT_EQ(runPaths.stimulusPath, stimulusPath());
     EXPECT_EQ(runPaths.outputPath, runDirectory + "/output.dat");
-    ASSERT_NE(stimulusFile, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(stimulusPath()));
-    EXPECT_EQ(std::filesystem::file_size(stimulusPath()), 0u);
+    EXPECT_EQ(stimulusFile, nullptr) << "closed at the end of the run";
+    const std::string record = readFile(stimulusPath());
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), config.stepCount) << "one line per step";
     EXPECT_NE(result.output.find("Sum:\t\t301.61 kBytes\t(100.0%)\n\n"), std::string::npos);
 }
 

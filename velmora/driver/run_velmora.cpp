@@ -1,11 +1,19 @@
 #include "velmora/driver/run_velmora.h"
 
+#include <ctime>
+
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
 #include "velmora/driver/console.h"
 #include "velmora/driver/memory_limit.h"
 #include "velmora/driver/process_end.h"
+#include "velmora/driver/stimulus.h"
 #include "velmora/driver/storage_estimate.h"
+#include "velmora/driver/time_loop.h"
+#include "velmora/output/receiver_trace.h"
+#include "velmora/output/stimulus_record.h"
+#include "velmora/solver/field_storage.h"
+#include "velmora/solver/solver_operations.h"
 
 namespace velmora {
 
@@ -37,11 +45,7 @@ RunPaths takeCommandLine(int argc, char** argv) {
 }
 
 void createStimulusFile(const std::string& stimulusPath) {
-    stimulusFile = std::fopen(stimulusPath.c_str(), "w");
-    if (stimulusFile == nullptr) {
-        std::fprintf(errorStream(), "WARNING!!\n\nCould not write to file %s!\n\n", stimulusPath.c_str());
-        endProcess(-1);
-    }
+    stimulusFile = createStimulusRecord(stimulusPath);
 }
 
 int runVelmora(int argc, char** argv) {
@@ -51,10 +55,20 @@ int runVelmora(int argc, char** argv) {
     runPaths.outputPath = runPaths.runDirectory + "/output.dat";
     checkMemoryLimit(estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers), config.maxMemory);
 
-    // ---- The rest of the run follows here: field storage, layer set-up, the header
-    // of output.dat, the allocation line, the time loop, the end message, closing the
-    // stimulus record and releasing the slab grids. ----
-
+    allocateFieldStorage();
+    extendMaterials();
+    setupLayerCoefficients();
+    writeReceiverHeader(runPaths.outputPath);
+    std::fprintf(outputStream(), "Allocated %lld bytes for field-storage.\n",
+                 static_cast<long long>(fieldStorageTally.bytes));
+    const long long startTime = static_cast<long long>(std::time(nullptr));
+    stimulus.stimulusPeak = computeStimulusPeak();
+    runTimeLoop(runPaths, stimulusFile, startTime);
+    std::fputs("\n\n*********** FINISHED ***************\n\n", outputStream());
+    std::fflush(outputStream());
+    std::fclose(stimulusFile);
+    stimulusFile = nullptr;
+    releaseSlabGrids();
     return 0;
 }
 

@@ -1,0 +1,139 @@
+// Whole runs of the built velmora program on small run directories.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include "tests/run/run_directory.h"
+
+namespace velmora {
+namespace {
+
+using testing::ConfigurationText;
+
+class WholeRun : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const auto& directory : directories) std::filesystem::remove_all(directory);
+    }
+    std::string directoryFor(const ConfigurationText& configuration) {
+        directories.push_back(testing::makeRunDirectory(configuration));
+        return directories.back();
+    }
+    std::string file(const std::string& directory, const std::string& name) {
+        return testing::readFile(directory + "/" + name);
+    }
+    std::vector<std::string> directories;
+};
+
+// A scene with a lossy dielectric block, a perfect conductor touching the boundary, and
+// receivers in several modes; 80 steps.
+ConfigurationText sceneWithMaterials() {
+    ConfigurationText configuration;
+    configuration.materials = {"4 0.05", "2.5 0"};
+    configuration.materialBoxes = {"8 2 2 10 9 9 2", "0 0 0 11 1 11 1", "3 8 3 4 9 4 3"};
+    configuration.receiverBoxes = {"2 6 6 10 6 6 6 4", "3 3 3 3 3 3 0 1", "9 9 9 9 9 9 7 1"};
+    configuration.simulationLength = "7.5e-10";
+    return configuration;
+}
+
+TEST_F(WholeRun, WritesEveryFileInItsFormat) {
+    const std::string directory = directoryFor(sceneWithMaterials());
+    const auto run = testing::runVelmora(directory);
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    EXPECT_NE(run.output.find("\n\n*********** FINISHED ***************\n\n"), std::string::npos);
+
+    const auto trace = testing::splitLines(file(directory, "output.dat"));
+    const auto stimulusLines = testing::splitLines(file(directory, "stimulus.out"));
+    const int steps = static_cast<int>(stimulusLines.size());
+    ASSERT_GT(steps, 50);
+    // Header: one line per receiver cell (3 + 1 + 1), then one record per step.
+    ASSERT_EQ(trace.size(), 1u + 5u + static_cast<std::size_t>(steps));
+    const std::regex number("-?[0-9]\\.[0-9]{6}e[-+][0-9]{2}");
+    for (std::size_t r = 6; r < trace.size(); ++r) {
+        const auto values = testing::splitFields(trace[r]);
+        ASSERT_EQ(values.size(), 6u) << trace[r];
+        for (const auto& value : values) ASSERT_TRUE(std::regex_match(value, number)) << value;
+    }
+    for (const auto& line : stimulusLines) {
+        const auto values = testing::splitFields(line);
+        ASSERT_EQ(values.size(), 2u);
+        for (const auto& value : values) ASSERT_TRUE(std::regex_match(value, number)) << value;
+    }
+    // Snapshots every 10 steps, plane of constant x with 4 layers: 20 rows of 20 values.
+    std::vector<std::string> expected = {"output.dat", "sim.cfg", "stimulus.out"};
+    for (int step = 0; step < steps; step += 10) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pic_%05d.dat", step);
+        expected.push_back(name);
+        const auto rows = testing::splitLines(file(directory, name));
+        ASSERT_EQ(rows.size(), 20u);
+        for (const auto& row : rows) {
+            ASSERT_EQ(testing::splitFields(row).size(), 20u);
+            ASSERT_EQ(row.back(), ' ');
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testing::fileNames(directory), expected);
+}
+
+TEST_F(WholeRun, FilesAreTheSameForEveryRunAndThreadCount) {
+    const ConfigurationText configuration = sceneWithMaterials();
+    const std::string one = directoryFor(configuration), many = directoryFor(configuration),
+                      again = directoryFor(configuration);
+    ASSERT_EQ(testing::runVelmora(one, 1).exitStatus, 0);
+    ASSERT_EQ(testing::runVelmora(many, 4).exitStatus, 0);
+    ASSERT_EQ(testing::runVelmora(again, 4).exitStatus, 0);
+    const auto names = testing::fileNames(one);
+    ASSERT_EQ(names, testing::fileNames(many));
+    for (const auto& name : names) {
+        EXPECT_EQ(file(one, name), file(many, name)) << name << " differs between 1 and 4 threads";
+        EXPECT_EQ(file(many, name), file(again, name)) << name << " differs between two runs";
+    }
+    // The scene is not trivial: the receivers saw a field.
+    EXPECT_NE(file(one, "output.dat").find("e-0"), std::string::npos);
+}
+
+// A Gaussian pulse from one transmitter cell reaches a receiver at distance d along
+// an axis at t0 + d/c. The cell is driven in Ez; receivers on the x axis through it lie
+// broadside to it, where the near, intermediate and far field terms of the small source
+// all peak with the source, delayed by d/c. The Yee grid's dispersion slows the
+// components of a pulse that is 20 cells wide by well under a percent, and the
+// time-of-peak can be read to one step, so the bound is the time a wave needs to cross
+// two cells (3.5 steps at 0.99 of the Courant limit).
+TEST_F(WholeRun, GaussianPulseArrivesAfterTheTravelTime) {
+    ConfigurationText configuration;
+    configuration.cells = "40 16 16";
+    configuration.pmlLayers = "6";
+    configuration.transmitterBoxes = {"8 8 8 8 8 8 1"};
+    configuration.stimulus = "2 1 2e-10 4e-11 0 2";
+    configuration.receiverBoxes = {"18 8 8 38 8 8 6 10"};
+    configuration.simulationLength = "1.2e-9";
+    configuration.snapshot = "100000 3 8 6";
+    const std::string directory = directoryFor(configuration);
+    const auto run = testing::runVelmora(directory);
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    const auto trace = testing::splitLines(file(directory, "output.dat"));
+    ASSERT_GT(trace.size(), 4u);
+    const double cell = 0.005, c = 299792458.0;
+    const double dt = 0.99 / (c * std::sqrt(3.0) / cell);
+    for (int receiver = 0; receiver < 3; ++receiver) {
+        double peakTime = 0.0, peak = -1.0;
+        for (std::size_t line = 4; line < trace.size(); ++line) {
+            const auto values = testing::splitFields(trace[line]);
+            const double magnitude = std::fabs(std::stod(values[1 + receiver]));
+            if (magnitude > peak) {
+                peak = magnitude;
+                peakTime = std::stod(values[0]) * 1e-9;
+            }
+        }
+        const double distance = (10.0 + 10.0 * receiver) * cell;
+        const double expected = 2e-10 + distance / c;
+        EXPECT_NEAR(peakTime, expected, 2.0 * cell / c)
+            << "receiver at " << distance << " m, step " << peakTime / dt;
+    }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,70 @@
+#include "velmora/driver/stimulus.h"
+
+#include <cmath>
+
+#include "velmora/config/configuration.h"
+#include "velmora/config/single_precision.h"
+#include "velmora/solver/field_storage.h"
+
+namespace velmora {
+
+namespace {
+
+// S = dt/(dx dy dz): the waveform is spread over one cell's volume for one step.
+double cellScale() {
+    return static_cast<double>(config.dt) /
+           (static_cast<double>(config.dx) * static_cast<double>(config.dy) * static_cast<double>(config.dz));
+}
+
+bool insideBurstWindow(double time, double t0, double f, double n) {
+    return t0 <= time && time < t0 + n / (2.0 * f);
+}
+
+Grid3& drivenComponent() {
+    switch (config.stimulusComponent) {
+        case 0: return fields.Ex;
+        case 1: return fields.Ey;
+        default: return fields.Ez;
+    }
+}
+
+}  // namespace
+
+float computeStimulusPeak() {
+    const double a = config.stimulusAmplitude, f = config.stimulusFrequency, n = config.stimulusShape;
+    const double s = cellScale();
+    switch (config.stimulusType) {
+        case 0:
+        case 1: return roundToSingle(a * s);
+        case 2: return roundToSingle(a / (std::sqrt(2.0 * pi) * f) * s);
+        case 3: return roundToSingle(std::pow(n / f, n) * std::exp(-n) * a * s);
+        default: return 0.0f;
+    }
+}
+
+double waveformValue(float simTime) {
+    const double time = simTime, t0 = config.stimulusStart;
+    const double a = config.stimulusAmplitude, f = config.stimulusFrequency, n = config.stimulusShape;
+    const double tau = time - t0;
+    switch (config.stimulusType) {
+        case 0:
+            return insideBurstWindow(time, t0, f, n) ? a * std::sin(2.0 * pi * f * tau) : 0.0;
+        case 1: {
+            if (!insideBurstWindow(time, t0, f, n)) return 0.0;
+            const double sine = std::sin(2.0 * pi * f * tau);
+            return a * sine * sine;
+        }
+        case 2: return a / (std::sqrt(2.0 * pi) * f) * std::exp(-tau * tau / (2.0 * f * f));
+        case 3: return time >= t0 ? a * std::pow(tau, n) * std::exp(-f * tau) : 0.0;
+        default: return 0.0;
+    }
+}
+
+void injectStimulus(float simTime) {
+    stimulus.stimulusValue = roundToSingle(waveformValue(simTime) * cellScale());
+    if (static_cast<double>(stimulus.stimulusValue) <= 0.0001 * static_cast<double>(stimulus.stimulusPeak)) return;
+    Grid3& component = drivenComponent();
+    for (const TransmitterCell& cell : scene.transmitterCells) component[cell.x][cell.y][cell.z] = stimulus.stimulusValue;
+}
+
+}  // namespace velmora

@@ -1,0 +1,32 @@
+#include "velmora/driver/time_loop.h"
+
+#include <ctime>
+
+#include "velmora/config/configuration.h"
+#include "velmora/config/single_precision.h"
+#include "velmora/driver/console.h"
+#include "velmora/driver/progress.h"
+#include "velmora/driver/stimulus.h"
+#include "velmora/output/receiver_trace.h"
+#include "velmora/output/snapshot_file.h"
+#include "velmora/output/stimulus_record.h"
+#include "velmora/solver/solver_operations.h"
+
+namespace velmora {
+
+float stepTime(int step) { return roundToSingle(static_cast<double>(step) * static_cast<double>(config.dt)); }
+
+void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long startTime) {
+    for (int step = 0; step < config.stepCount; ++step) {
+        const float simTime = stepTime(step);
+        const long long elapsed = static_cast<long long>(std::time(nullptr)) - startTime;
+        printProgressLine(outputStream(), step, config.stepCount, simTime, elapsed);
+        if (step % config.receiverDivider == 0) appendReceiverRecord(paths.outputPath, simTime);
+        if (step % config.snapshotDivider == 0) writeSnapshot(paths.runDirectory, step);
+        injectStimulus(simTime);
+        appendStimulusLine(stimulusFile, paths.stimulusPath, simTime, stimulus.stimulusValue);
+        advanceFieldsOneStep();
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,33 @@
+#include "velmora/output/stimulus_record.h"
+
+#include "velmora/driver/console.h"
+#include "velmora/driver/process_end.h"
+#include "velmora/output/text_file_writer.h"
+
+namespace velmora {
+
+namespace {
+
+[[noreturn]] void reportStimulusFailure(const std::string& stimulusPath) {
+    std::fprintf(errorStream(), "WARNING!!\n\nCould not write to file %s!\n\n", stimulusPath.c_str());
+    endProcess(-1);
+}
+
+}  // namespace
+
+std::FILE* createStimulusRecord(const std::string& stimulusPath) {
+    std::FILE* file = std::fopen(stimulusPath.c_str(), "w");
+    if (file == nullptr) reportStimulusFailure(stimulusPath);
+    // A line is far shorter than the buffer, so every flush is one whole-line write.
+    std::setvbuf(file, nullptr, _IOFBF, 4096);
+    return file;
+}
+
+void appendStimulusLine(std::FILE* stimulusFile, const std::string& stimulusPath, float simTime,
+                        float stimulusValue) {
+    const std::string line =
+        formatText("%e %e\n", static_cast<double>(simTime) * 1e9, static_cast<double>(stimulusValue));
+    if (!writeBlock(stimulusFile, line)) reportStimulusFailure(stimulusPath);
+}
+
+}  // namespace velmora

@@ -1,0 +1,19 @@
+#pragma once
+// stimulus.out: one "%e %e\n" line per time step, the time in nanoseconds and the
+// stimulus value as stored (already scaled by dt/(dx*dy*dz)). The stream stays open
+// for the whole run and is flushed after every line.
+#include <cstdio>
+#include <string>
+
+namespace velmora {
+
+// Creates (truncates) the record at stimulusPath; a file that cannot be created ends
+// the run with "WARNING!!\n\nCould not write to file %s!\n\n" and exit code -1.
+std::FILE* createStimulusRecord(const std::string& stimulusPath);
+
+// Writes and flushes one line. A line that cannot be written ends the run with the
+// same message and exit code -1, keeping every line written before.
+void appendStimulusLine(std::FILE* stimulusFile, const std::string& stimulusPath, float simTime,
+                        float stimulusValue);
+
+}  // namespace velmora
