@@ -44,6 +44,13 @@ class Bob(RunDirCase):
                 self.assertEqual((columns, rows), axes)
                 np.testing.assert_array_equal(values, expected)
 
+    def test_weak_frames_after_an_all_zero_first_frame_fill_the_colour_range(self):
+        from test_snapshots import strong_colour_pixels
+        write_bob_frames(self.dir, [f * 1e-3 for f in guide_fields(3)], dt=2.19002e-12)
+        self.run_ok("bob", self.dir, "-q", "--no-gif", "--width", "400")
+        self.assertGreater(strong_colour_pixels(self.path("plots", "c_000010.png")),
+                           strong_colour_pixels(self.path("plots", "c_000000.png")) + 500)
+
     def test_png_per_frame_and_gif(self):
         write_bob_frames(self.dir, guide_fields(4), dt=2.19002e-12)
         self.run_ok("bob", self.dir, "-q", "--plane", "y", "--width", "640")

@@ -111,6 +111,30 @@ class PlaneGeometry(RunDirCase):
                 self.assertEqual(geometry.shape, shape)
                 np.testing.assert_allclose(geometry.extent(), extent, atol=1e-12)
 
+    def test_material_map_paints_boxes_in_order_and_carries_them_into_the_layers(self):
+        # the sim.cfg of the tests: box 0 0 0 3 3 3 of material 2; add a wall of
+        # material 2 at x = 6..7 with a doorway (material 0) at y = 4..5 painted after it
+        write_config(self.dir, snapshotPlane=1, snapshotPosition=6, pmlLayers=2)
+        config = read_config(self.path("sim.cfg"))
+        config.materialBoxes += [(6, 0, 0, 7, 9, 7, 2), (6, 4, 2, 7, 5, 7, 0),
+                                 (0, 0, 0, 11, 9, 0, 1)]
+        plane = Plane(config)
+        index = plane.material_map(config)  # rows z = -2 .. 9, columns y = -2 .. 11
+        self.assertEqual(index.shape, (12, 14))
+        self.assertEqual(index[2 + 3, 2 + 0], 2)      # the wall
+        self.assertEqual(index[2 + 3, 2 + 4], 0)      # the doorway cut into it
+        self.assertEqual(index[2 + 1, 2 + 4], 2)      # below the doorway
+        self.assertEqual(index[2 + 0, 2 + 4], 1)      # the conducting floor, last box
+        self.assertTrue(np.all(index[0:2, :] == 1))   # floor continued into the layers
+        self.assertEqual(index[5, 0], 2)              # wall continued into the layers at y < 0
+        conductor, other = plane.material_edges(index)
+        # a side of the doorway is a vertical edge of 8 cells (z = 2..7 and the two
+        # layer rows above, which carry the top cells on); the floor's top edge runs
+        # 14 cells
+        self.assertEqual(sum(1 for s in other if s[0][0] == s[1][0] and
+                             np.isclose(s[0][0], 0.04)), 8)
+        self.assertEqual(sum(1 for s in conductor if s[0][1] == s[1][1]), 14)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -64,6 +64,32 @@ class Snapshots(RunDirCase):
         self.assertGreater(own, series + 1000)
         self.assertGreater(first, series + 1000)
 
+    def test_an_all_zero_first_frame_does_not_set_the_series_range(self):
+        # every run starts with the all-zero fields of step 0; weak later fields must
+        # still fill the colour range
+        write_config(self.dir, snapshotPlane=3)
+        write_snapshot(self.dir, 0, np.zeros((10, 12)))
+        write_snapshot(self.dir, 5, wave(10, 12, 0.0, amplitude=1e-4))
+        self.run_ok("snapshots", self.dir, "-q", "--width", "400", "-o", self.path("a"))
+        self.run_ok("snapshots", self.dir, "-q", "--width", "400", "--per-frame", "-o", self.path("b"))
+        series = strong_colour_pixels(self.path("a", "pic_00005.png"))
+        own = strong_colour_pixels(self.path("b", "pic_00005.png"))
+        self.assertGreater(series, own * 0.9)
+        self.assertGreater(series, strong_colour_pixels(self.path("a", "pic_00000.png")) + 1000)
+
+    def test_a_few_extreme_cells_do_not_wash_out_the_waves(self):
+        # a source cell a thousand times stronger than the field around it
+        write_config(self.dir, snapshotPlane=3, nx=48, ny=40)
+        values = wave(40, 48, 0.0)
+        values[20, 24] = 1000.0
+        write_snapshot(self.dir, 0, values)
+        self.run_ok("snapshots", self.dir, "-q", "--width", "400", "-o", self.path("default"))
+        self.run_ok("snapshots", self.dir, "-q", "--width", "400", "--percentile", "100",
+                    "-o", self.path("largest"))
+        default = strong_colour_pixels(self.path("default", "pic_00000.png"))
+        largest = strong_colour_pixels(self.path("largest", "pic_00000.png"))
+        self.assertGreater(default, largest + 1000)
+
     def test_progress_bar_on_the_error_stream(self):
         self.make_series([0, 5, 10], (10, 12), snapshotPlane=3)
         out, err = self.run_ok("snapshots", self.dir, "--no-gif", "--width", "300")

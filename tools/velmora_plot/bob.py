@@ -5,7 +5,8 @@ import re
 
 import numpy as np
 
-from .common import PlotError, Progress, colour_bar, image_figure, output_dir, save_gif, symmetric_limit
+from .common import (PlotError, Progress, colour_bar, colour_limit, image_figure,
+                     output_dir, save_gif)
 
 INDEX_NAME = "Quillet1c.viz"
 _FRAME = re.compile(r"^(\d+)x(\d+)x(\d+) (\S+)\s*$")
@@ -129,7 +130,7 @@ def render(args):
             values, columns, rows = slice_plane(load_frame(directory, frame), args.plane, position)
             slices.append(values)
             progress.step()
-    limit = args.limit if args.limit is not None else max(symmetric_limit(s) for s in slices)
+    limit = args.limit if args.limit is not None else colour_limit(slices, args.percentile)
 
     extent = [0, lengths[columns], 0, lengths[rows]]
     aspect = (lengths[rows] / lengths[columns]) if lengths[columns] > 0 and lengths[rows] > 0 else 1.0
@@ -149,7 +150,7 @@ def render(args):
         for index, (frame, values) in enumerate(zip(frames, slices)):
             image.set_data(values)
             if args.per_frame:
-                frame_limit = args.limit if args.limit is not None else symmetric_limit(values)
+                frame_limit = args.limit if args.limit is not None else colour_limit([values], args.percentile)
                 image.set_clim(-frame_limit, frame_limit)
             iteration = frame.iteration if frame.iteration is not None else index
             title.set_text(f"E_z, {args.plane} = {position_m:.4g} m — iteration {iteration}, "

@@ -20,6 +20,11 @@ def _common(parser, frames=True):
                                  "(default: one range for the whole series)")
         parser.add_argument("--limit", type=float, metavar="V",
                             help="fixed colour range -V to +V")
+        parser.add_argument("--percentile", type=float, default=99.0, metavar="P",
+                            help="colour range from the P-th percentile of the field "
+                                 "magnitudes, so that a few extreme cells such as source "
+                                 "cells do not wash out the waves; 100 takes the largest "
+                                 "(default: 99)")
         parser.add_argument("--cmap", default="RdBu_r",
                             help="diverging Matplotlib colour map (default: RdBu_r)")
         parser.add_argument("--fps", type=float, default=10.0,
@@ -43,6 +48,9 @@ def build_parser():
     snap.add_argument("rundir", metavar="RUNDIR", help="velmora run directory")
     snap.add_argument("--config", default="sim.cfg",
                       help="name of the configuration file in RUNDIR (default: sim.cfg)")
+    snap.add_argument("--no-outlines", action="store_true",
+                      help="do not draw the material boundaries in the plane (next to "
+                           "a perfect conductor solid, others dotted)")
     _common(snap)
 
     traces = commands.add_parser(
@@ -93,6 +101,9 @@ def main(argv=None):
         return 2
     if getattr(args, "limit", None) is not None and not args.limit > 0:
         print("velmora-plot: error: --limit must be positive", file=sys.stderr)
+        return 2
+    if not 0 < getattr(args, "percentile", 50.0) <= 100:
+        print("velmora-plot: error: --percentile must lie above 0 and at most 100", file=sys.stderr)
         return 2
     if getattr(args, "fps", 1.0) <= 0:
         print("velmora-plot: error: --fps must be positive", file=sys.stderr)

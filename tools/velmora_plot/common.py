@@ -78,13 +78,30 @@ def colour_bar(fig, ax, image, label):
     return bar
 
 
-def symmetric_limit(values):
-    """Half-width of a colour range symmetric about 0 that holds every value; 1 for an
-    all-zero field, so that the colour map stays defined."""
-    peak = float(np.max(np.abs(values))) if np.size(values) else 0.0
+def symmetric_limit(*frames):
+    """Half-width of a colour range symmetric about 0 that holds every value of the
+    frames; 1 when they are all zero (the first frame of a run), so that the colour map
+    stays defined."""
+    peak = max((float(np.max(np.abs(f))) for f in frames if np.size(f)), default=0.0)
     if not np.isfinite(peak):
         raise PlotError("the field holds values that are not finite")
     return peak if peak > 0 else 1.0
+
+
+def colour_limit(frames, percentile):
+    """Half-width of the symmetric colour range for `frames`: the given percentile of the
+    magnitudes of their non-zero values, so that a few extreme cells (a source cell, the
+    static field left at the ends of a source) do not wash out the waves; 100 takes the
+    largest magnitude. Values beyond the range show in the end colours."""
+    if percentile >= 100:
+        return symmetric_limit(*frames)
+    magnitudes = np.concatenate([np.abs(f[f != 0]).ravel() for f in frames])
+    if not np.all(np.isfinite(magnitudes)):
+        raise PlotError("the field holds values that are not finite")
+    if magnitudes.size == 0:
+        return 1.0
+    limit = float(np.percentile(magnitudes, percentile))
+    return limit if limit > 0 else symmetric_limit(*frames)
 
 
 def save_gif(png_paths, gif_path, fps):

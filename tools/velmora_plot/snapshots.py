@@ -4,10 +4,11 @@ import os
 import re
 
 import numpy as np
+from matplotlib.collections import LineCollection
 from matplotlib.patches import Rectangle
 
-from .common import (PlotError, Progress, colour_bar, image_figure, load_table, mode_label, output_dir,
-                     save_gif, symmetric_limit)
+from .common import (PlotError, Progress, colour_bar, colour_limit, image_figure, load_table, mode_label, output_dir,
+                     save_gif)
 from .runconfig import run_config, time_step
 
 _PIC = re.compile(r"^pic_(\d{5,})\.dat$")
@@ -69,6 +70,43 @@ class Plane:
         return [self.col_first * self.col_size, (self.col_first + self.cols) * self.col_size,
                 self.row_first * self.row_size, (self.row_first + self.rows) * self.row_size]
 
+    def material_map(self, config):
+        """The material index of every value of the plane [row][column], painted from the
+        material boxes in file order (a later box wins); cells of the absorbing layers
+        carry the material of the nearest cell of the simulation space."""
+        extent = {"x": config.nx, "y": config.ny, "z": config.nz}
+        cols = np.clip(np.arange(self.cols) + self.col_first, 0, extent[self.col_axis] - 1)
+        rows = np.clip(np.arange(self.rows) + self.row_first, 0, extent[self.row_axis] - 1)
+        fixed = min(max(self.position, 0), extent[self.fixed] - 1)
+        index = np.zeros(self.shape, dtype=np.int64)
+        for box in config.materialBoxes:
+            low = dict(zip("xyz", box[0:3]))
+            high = dict(zip("xyz", box[3:6]))
+            if not low[self.fixed] <= fixed <= high[self.fixed]:
+                continue
+            in_rows = (rows >= low[self.row_axis]) & (rows <= high[self.row_axis])
+            in_cols = (cols >= low[self.col_axis]) & (cols <= high[self.col_axis])
+            index[np.ix_(in_rows, in_cols)] = box[6]
+        return index
+
+    def material_edges(self, index):
+        """Line segments (metres) along the cell edges where the material changes:
+        (segments next to a perfect conductor, other segments)."""
+        conductor, other = [], []
+        x0, y0 = self.col_first * self.col_size, self.row_first * self.row_size
+        dc, dr = self.col_size, self.row_size
+        rows, cols = np.nonzero(index[:, 1:] != index[:, :-1])
+        for r, c in zip(rows, cols):
+            x = x0 + (c + 1) * dc
+            seg = ((x, y0 + r * dr), (x, y0 + (r + 1) * dr))
+            (conductor if 1 in (index[r, c], index[r, c + 1]) else other).append(seg)
+        rows, cols = np.nonzero(index[1:, :] != index[:-1, :])
+        for r, c in zip(rows, cols):
+            y = y0 + (r + 1) * dr
+            seg = ((x0 + c * dc, y), (x0 + (c + 1) * dc, y))
+            (conductor if 1 in (index[r, c], index[r + 1, c]) else other).append(seg)
+        return conductor, other
+
     def aspect(self):
         return (self.rows * self.row_size) / (self.cols * self.col_size)
 
@@ -117,7 +155,7 @@ def render(args):
     if args.limit is not None:
         global_limit = args.limit
     else:
-        global_limit = max(symmetric_limit(f) for f in frames)
+        global_limit = colour_limit(frames, args.percentile)
 
     fig = image_figure(args.width, plane.aspect())
     ax = fig.add_subplot()
@@ -126,6 +164,13 @@ def render(args):
     ax.set_aspect("equal")
     ax.set_xlabel(f"{plane.col_axis} (m)")
     ax.set_ylabel(f"{plane.row_axis} (m)")
+    if not args.no_outlines:
+        # material boundaries in the plane: next to a perfect conductor solid, else dotted
+        conductor, other = plane.material_edges(plane.material_map(config))
+        for segments, style in ((conductor, "-"), (other, ":")):
+            if segments:
+                ax.add_collection(LineCollection(segments, colors="0.15", linewidths=0.9,
+                                                 linestyles=style))
     if plane.covers_layers and config.pmlLayers > 0:
         ax.add_patch(Rectangle((0, 0), plane.sim_cols * plane.col_size,
                                plane.sim_rows * plane.row_size, fill=False,
@@ -138,7 +183,7 @@ def render(args):
         for (number, path), values in zip(series.files, frames):
             image.set_data(values)
             if args.per_frame:
-                limit = args.limit if args.limit is not None else symmetric_limit(values)
+                limit = args.limit if args.limit is not None else colour_limit([values], args.percentile)
                 image.set_clim(-limit, limit)
             title.set_text(f"{label}, {plane.fixed} = {plane.position_m:.4g} m — "
                            f"step {series.step(number)}, t = {series.time(number) * 1e9:.4g} ns")
