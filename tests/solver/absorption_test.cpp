@@ -126,9 +126,10 @@ double layerFieldSquares() {
 }
 
 TEST_F(AbsorptionTest, LongRunDoesNotGrowOnceThePulseHasLeft) {
-    // 10,000 steps with 8 layers around a small box. A lossy floor (conductivity, no
-    // change of permittivity) runs into the layers, so the integral term of the layer
-    // update acts too. The source leaves a static field behind, so growth is judged:
+    // 10,000 steps with 8 layers around a small box. A lossy dielectric floor runs into
+    // the layers, so the integral term of the layer update acts too, and so does the
+    // interface between the floor and free space inside the graded layers (where a
+    // stretch that changed with the material would grow without bound). The source leaves a static field behind, so growth is judged:
     // per window of 500 steps, the largest |Ez| at a receiver near a face and near a
     // corner, the swing of Ez there (largest minus smallest), and the largest sum of
     // squares of all split parts in the layers.
@@ -139,7 +140,7 @@ TEST_F(AbsorptionTest, LongRunDoesNotGrowOnceThePulseHasLeft) {
     box.maxConductivity = maxConductivity;
     box.maxStretching = maxStretching;
     box.stretchingExponent = stretchingExponent;
-    box.materials = {{1.0f, 0.02f}};
+    box.materials = {{4.0f, 0.02f}};
     allocateScene(box);
     paintMaterial(0, 0, 0, n - 1, 1, n - 1, 2);
     finishSetUp();
@@ -167,20 +168,21 @@ TEST_F(AbsorptionTest, LongRunDoesNotGrowOnceThePulseHasLeft) {
     }
     ASSERT_TRUE(allFinite());
     // Window 0 holds the pulse (peak 1.2e-2 at the face receiver), windows 1 and 2 its
-    // last echoes. Measured: from window 2 on the layer sum falls in every window (by 10
-    // to 70%, from 1.9e-3 to 2.6e-7); the receivers settle to their static values
-    // (1.5e-6 at the face, still falling at the corner) below their largest value of
-    // windows 1 and 2 (1.8e-5, 3.1e-6); the swing within a window falls from 6.8e-6 and
-    // 1.9e-6 in window 2 to 2.8e-10 and 6.4e-9 in window 19. An instability would show
-    // as growth in any of these.
+    // last echoes. Measured: the layer sum falls in every window (from 4.0e-2 to 2.8e-7);
+    // the receivers settle to their static values (1.4e-6 at the face, still falling at
+    // the corner) below their largest value of windows 1 and 2 (1.1e-5, 3.2e-6); the swing
+    // within a window, largest in windows 1 and 2 (5.3e-6 and 4.3e-6), falls to 3.0e-9 and
+    // 8.1e-9 in window 19. An instability would show as growth in any of these.
     const double faceEcho = std::max(w[1].faceMax, w[2].faceMax), cornerEcho = std::max(w[1].cornerMax, w[2].cornerMax);
+    const double faceSwing = std::max(w[1].faceHigh - w[1].faceLow, w[2].faceHigh - w[2].faceLow);
+    const double cornerSwing = std::max(w[1].cornerHigh - w[1].cornerLow, w[2].cornerHigh - w[2].cornerLow);
     for (int k = 3; k < windows; ++k) {
         SCOPED_TRACE(k);
         EXPECT_LE(w[k].layers, w[k - 1].layers);
         EXPECT_LE(w[k].faceMax, faceEcho);
         EXPECT_LE(w[k].cornerMax, cornerEcho);
-        EXPECT_LE(w[k].faceHigh - w[k].faceLow, w[2].faceHigh - w[2].faceLow);
-        EXPECT_LE(w[k].cornerHigh - w[k].cornerLow, w[2].cornerHigh - w[2].cornerLow);
+        EXPECT_LE(w[k].faceHigh - w[k].faceLow, faceSwing);
+        EXPECT_LE(w[k].cornerHigh - w[k].cornerLow, cornerSwing);
     }
 }
 

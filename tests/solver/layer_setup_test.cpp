@@ -136,7 +136,10 @@ TEST_F(LayerSetupTest, SettingsAndMaterialsShapeTheProfiles) {
     }
 }
 
-TEST_F(LayerSetupTest, PermittivityOfTheLayerMaterialScalesOnlyTheMagneticConductivity) {
+// The layer stretches its coordinate alike in every material (the electric update
+// scales the conductivity by the permittivity instead), so a dielectric in front of a
+// face gets the free-space coefficients.
+TEST_F(LayerSetupTest, LayerCoefficientsAreTheSameInEveryMaterial) {
     BoxScene box;
     box.nx = box.ny = box.nz = 4;
     box.layers = 3;
@@ -151,7 +154,8 @@ TEST_F(LayerSetupTest, PermittivityOfTheLayerMaterialScalesOnlyTheMagneticConduc
         const Coefficients d = coefficientsAt(dielectric, 0), f = coefficientsAt(freeSpace, 0);
         EXPECT_EQ(dielectric.slab->material[dielectric.a][dielectric.b][dielectric.c], 2);
         EXPECT_EQ(d.sigma, f.sigma);
-        EXPECT_FLOAT_EQ(d.sigmaStar, f.sigmaStar / 4.0f);
+        EXPECT_EQ(d.sigmaStar, f.sigmaStar);
+        EXPECT_EQ(d.stretch, f.stretch);
         EXPECT_GT(d.sigmaStar, 0.0f);
     }
 }

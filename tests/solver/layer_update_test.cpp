@@ -225,7 +225,8 @@ TEST_F(LayerUpdateTest, WorkedMemberEyxOfXHighUsesLayerAndMaterialConductivityAn
         (*cs.neighbourFirst)[cs.i][cs.j][cs.k] = 0.005f;
         if (cs.neighbourSecond != nullptr) (*cs.neighbourSecond)[cs.i][cs.j][cs.k] = 0.0025f;
         const double neighbour = cs.neighbourSecond != nullptr ? static_cast<double>(0.005f) + static_cast<double>(0.0025f) : static_cast<double>(0.005f);
-        const double sigmaX = s.sigmaX[0][cs.b][cs.c], stretch = s.stretchX[0][cs.b][cs.c];
+        // The layer conductivity acts scaled by the material's permittivity.
+        const double sigmaX = eps * s.sigmaX[0][cs.b][cs.c], stretch = s.stretchX[0][cs.b][cs.c];
         ASSERT_GT(sigmaX, 0.0);
         const double A = T * eps, B = (sig + sigmaX) / 2;
         const double dG = (static_cast<double>(0.01f) + static_cast<double>(0.02f)) - neighbour;

@@ -6,9 +6,14 @@
 //   P = ((A - B) * P + sign * dG / (h * s) - sig * sigmaU * PInt / (eps0 * eps)) / (A + B)
 // with T = eps0/dt (rounded to float once per call), A = T * eps, B = (sig + sigmaU)/2,
 // eps and sig the relative permittivity and conductivity of the cell's material,
-// sigmaU and s = stretchU of the slab cell, h the cell size along u and
+// sigmaU = eps * (the slab's sigma grid of direction u), s = stretchU of the slab cell,
+// h the cell size along u and
 // dG = G - G(one cell back along u) the difference of the magnetic component G (the
-// sum of its two parts):
+// sum of its two parts). Scaling the layer conductivity by eps gives the part the loss
+// rate sigma/eps0 in every material, the rate of the magnetic parts (whose sigmaStar is
+// matched to free space): the layer stretches its coordinate alike in all materials,
+// which keeps it stable where a dielectric runs into it. For free space it is the
+// plain layer conductivity.
 //   part  u  G   sign        part  u  G   sign
 //   Exy   y  Hz  +1          Eyz   z  Hx  +1
 //   Exz   z  Hy  -1          Ezx   x  Hy  +1
@@ -70,7 +75,7 @@ void electricRow(float* p, const float* pInt, const std::uint16_t* material, con
         const double eps = static_cast<double>(table[n].epsilon);
         const double sig = static_cast<double>(table[n].sigma);
         const double A = k.T * eps;
-        const double sigmaU = static_cast<double>(sigma[c]);
+        const double sigmaU = eps * static_cast<double>(sigma[c]);
         const double B = (sig + sigmaU) / 2.0;
         const double s = static_cast<double>(stretch[c]);
         const double dG = (static_cast<double>(g1[c]) + static_cast<double>(g2[c])) - back(c);

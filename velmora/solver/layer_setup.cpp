@@ -7,18 +7,25 @@
 //
 // Grading: along each direction in which a slab cell lies outside SimSpace, with n its
 // layer distance (1 next to SimSpace, L at the outer wall: n = -X below the low face,
-// X - N + 1 beyond the high face), h the cell size along that direction and eps the
-// relative permittivity of the cell's material,
+// X - N + 1 beyond the high face) and h the cell size along that direction,
 //   x = n*h, D = L*h                                  (each rounded to float)
 //   sigma     = maxConductivity * sin^2(pi*x/(2D))
-//   sigmaStar = mu0/(eps*eps0) * sigma                (sigmaStar/mu0 = sigma/(eps0*eps))
+//   sigmaStar = mu0/eps0 * sigma                      (sigmaStar/mu0 = sigma/eps0)
 //   stretch   = 1 + maxStretching * (x/D)^m           (m = stretchingExponent)
+// The layer is a complex stretch of its coordinate, 1 + sigma/(i*omega*eps0), and that
+// stretch must be the same in every material a layer holds: a stretch that changed from
+// one material to the next across an interface running into the layer would be no
+// coordinate transform at all, and the split fields grow without bound there (a
+// dielectric half-space reaching into graded layers blows up within a few thousand
+// steps). So the magnetic conductivity is matched to free space for every material, and
+// the electric update lets eps*sigma act on a material of relative permittivity eps:
+// both loss rates are then sigma/eps0 everywhere in the layer.
 // The electric and the magnetic coefficients of a cell use the same n: no half-cell
 // shift. So the x-slabs are graded along x everywhere and along y and z in their edge
 // strips, the z-slabs along z everywhere and along y in their edge strips, the y-slabs
 // along y only; every other entry keeps sigma = sigmaStar = 0 and stretch = 1.
-// A perfect-conductor cell (epsilon 0) takes sigmaStar as for epsilon 1; its electric
-// parts are held at 0 by the update, so the value only keeps the grid finite.
+// A perfect-conductor cell (epsilon 0) is thus graded like any other; its electric
+// parts are held at 0 by the update.
 #include <algorithm>
 #include <cstdint>
 
@@ -75,15 +82,12 @@ void setupLayerCoefficients() {
         {&PmlSlab::sigmaY, &PmlSlab::sigmaStarY, &PmlSlab::stretchY, config.dy, config.ny},
         {&PmlSlab::sigmaZ, &PmlSlab::sigmaStarZ, &PmlSlab::stretchZ, config.dz, config.nz},
     };
-    const MaterialCoefficients* table = scene.materialTable.data();
     for (const SlabGeometry& g : slabGeometries()) {
         PmlSlab& slab = *g.slab;
         for (int a = 0; a < g.hExtent.x; ++a) {
             for (int b = 0; b < g.hExtent.y; ++b) {
                 for (int c = 0; c < g.hExtent.z; ++c) {
                     const int global[3] = {a + g.origin.x, b + g.origin.y, c + g.origin.z};
-                    const std::uint16_t n = slab.material[a][b][c];
-                    const double eps = n == 1 ? 1.0 : static_cast<double>(table[n].epsilon);
                     for (int d = 0; d < 3; ++d) {
                         const Grading& grading = gradings[d];
                         const int layer = layerDistance(global[d], grading.extent);
@@ -92,7 +96,7 @@ void setupLayerCoefficients() {
                         const float D = static_cast<float>(static_cast<double>(L) * static_cast<double>(grading.cellSize));
                         const float sigma = static_cast<float>(conductivityProfile(x, D, maxConductivity));
                         (slab.*grading.sigma)[a][b][c] = sigma;
-                        (slab.*grading.sigmaStar)[a][b][c] = static_cast<float>(mu0 / (eps * eps0) * static_cast<double>(sigma));
+                        (slab.*grading.sigmaStar)[a][b][c] = static_cast<float>(mu0 / eps0 * static_cast<double>(sigma));
                         (slab.*grading.stretch)[a][b][c] =
                             static_cast<float>(stretchingProfile(x, D, maxStretching, exponent));
                     }
