@@ -79,6 +79,12 @@ struct Scene {
     IndexGrid3 materialGrid;
     std::vector<TransmitterCell> transmitterCells;
     std::vector<ReceiverCell> receiverCells;
+    // The cells the valid boxes give, as the run summary reports them. They are the
+    // lengths of the lists, except for a grid that the reader does not create (a
+    // negative extent, or storage beyond maxMemory): such a run never starts, its
+    // boxes are checked but not expanded, and only their cells are counted.
+    double transmitterCount = 0.0;
+    double receiverCount = 0.0;
 };
 
 inline Configuration config;

@@ -38,15 +38,20 @@ void readFormatNumber(ConfigReader& reader, const std::string& configPath) {
 }
 
 // Figures the run cannot represent, checked once every value is in: a step count
-// beyond 32 bits, and grid dimensions whose storage estimate leaves 64 bits.
+// beyond 32 bits, a padded box whose cell coordinates leave 32 bits, and grid
+// dimensions whose storage estimate leaves 64 bits.
 void checkRunSize(ConfigReader& reader) {
     if (config.dt != 0.0f) {
         const float dt = finalTimeStep(config.dt, courantLimitOf(config.dx, config.dy, config.dz));
         if (!stepCountFits(unroundedStepCount(config.simulationLength, dt)))
             warn(reader, "WARNING: number of simulation steps does not fit into 32 bits!\n");
     }
+    // One warning for a grid too large: the estimate that leaves 64 bits says the most.
     if (!estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers).representable)
         warn(reader, "WARNING: storage estimate of the grid does not fit into 64 bits!\n");
+    else if (config.nx >= 0 && config.ny >= 0 && config.nz >= 0 && config.pmlLayers >= 0 &&
+             !paddedBoxFitsCellIndices(config.nx, config.ny, config.nz, config.pmlLayers))
+        warn(reader, "WARNING: the grid with its absorbing layers exceeds 32-bit cell indices!\n");
 }
 
 void giveVerdict(const ConfigReader& reader, const std::string& runDirectory, const std::string& configPath) {
@@ -78,11 +83,11 @@ void readConfiguration(const std::string& runDirectory, const std::string& confi
     readFormatNumber(reader, configPath);
     readRunParameters(reader);
     readMaterials(reader);
-    const bool paintGrid = createMaterialGrid();
-    readMaterialBoxes(reader, paintGrid);
-    readTransmitterBoxes(reader);
+    const bool gridCreated = createMaterialGrid();
+    readMaterialBoxes(reader, gridCreated);
+    readTransmitterBoxes(reader, gridCreated);
     readStimulus(reader);
-    readReceiverBoxes(reader);
+    readReceiverBoxes(reader, gridCreated);
     checkRunSize(reader);
     giveVerdict(reader, runDirectory, configPath);
     printRunSummary(configPath, deriveRunValues());

@@ -60,8 +60,8 @@ void printMaterials(std::FILE* out) {
             std::fprintf(out, "%zu:\tEpsilon: %.6g\tSigma: %.6g\n", index, static_cast<double>(m.epsilon),
                          static_cast<double>(m.sigma));
     }
-    std::fprintf(out, "\nNumber of tranmsitters: %zu\n", scene.transmitterCells.size());
-    std::fprintf(out, "\nNumber of receivers: %zu\n\n", scene.receiverCells.size());
+    std::fprintf(out, "\nNumber of tranmsitters: %.0f\n", scene.transmitterCount);
+    std::fprintf(out, "\nNumber of receivers: %.0f\n\n", scene.receiverCount);
 }
 
 void printRemarks(std::FILE* out, const AbsorberFigures& figures) {

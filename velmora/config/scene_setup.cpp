@@ -1,5 +1,7 @@
 #include "velmora/config/scene_setup.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -76,6 +78,8 @@ struct TransmitterBoxes {
     using Cell = TransmitterCell;
     static constexpr const char* line = "transmitter box #%d";
     static constexpr const char* invalid = "WARNING: error in transmitter box #%d coordinates \n";
+    static constexpr const char* tooMany =
+        "WARNING: the transmitter boxes give %.0f cells, more than the max. allowed memory holds!\n";
     static bool scan(FieldScanner& s, Box& box) { return readCorners(s, box.corners) && s.integer(box.step); }
     static bool valid(const Box& box) { return boxInsideSimSpace(box.corners) && box.step > 0; }
     static Cell cell(const Box&, int x, int y, int z) { return Cell{x, y, z}; }
@@ -86,6 +90,8 @@ struct ReceiverBoxes {
     using Cell = ReceiverCell;
     static constexpr const char* line = "receiver box #%d";
     static constexpr const char* invalid = "WARNING: error in receiver box #%d coordinates \n";
+    static constexpr const char* tooMany =
+        "WARNING: the receiver boxes give %.0f cells, more than the max. allowed memory holds!\n";
     static bool scan(FieldScanner& s, Box& box) {
         return readCorners(s, box.corners) && s.integer(box.mode) && s.integer(box.step);
     }
@@ -144,8 +150,13 @@ void reserveCells(std::vector<Cell>& cells, double cellTotal) {
 }
 
 // The box lines of one kind: all read first, then checked and expanded box after box.
+// Without a material grid the run cannot start, and the boxes of a grid beyond the
+// memory limit could give more cells than the machine holds: they are only counted.
+// A list that would itself take more than maxMemory is refused, since overlapping
+// boxes can repeat the cells of the grid without bound.
 template <typename Kind>
-void readAndExpandBoxes(ConfigReader& reader, int count, std::vector<typename Kind::Cell>& cells) {
+void readAndExpandBoxes(ConfigReader& reader, int count, bool expand, std::vector<typename Kind::Cell>& cells,
+                        double& cellCount) {
     std::vector<std::optional<typename Kind::Box>> boxes;
     double cellTotal = 0.0;
     try {
@@ -153,6 +164,12 @@ void readAndExpandBoxes(ConfigReader& reader, int count, std::vector<typename Ki
         cellTotal = keepValidBoxes<Kind>(reader, boxes);
     } catch (const std::bad_alloc&) {
         failSceneMemory();
+    }
+    cellCount = cellTotal;
+    if (!expand) return;
+    if (cellTotal * static_cast<double>(sizeof(typename Kind::Cell)) > static_cast<double>(config.maxMemory)) {
+        warn(reader, Kind::tooMany, cellTotal);
+        return;
     }
     reserveCells(cells, cellTotal);
     for (const auto& box : boxes) {
@@ -195,8 +212,16 @@ void readMaterials(ConfigReader& reader) {
     }
 }
 
+bool paddedBoxFitsCellIndices(int nx, int ny, int nz, int pmlLayers) {
+    const std::int64_t largest = std::max({nx, ny, nz});
+    return largest + 2 * static_cast<std::int64_t>(pmlLayers) + 1 <= std::numeric_limits<int>::max();
+}
+
 bool createMaterialGrid() {
-    if (config.nx < 0 || config.ny < 0 || config.nz < 0) return false;
+    // A negative extent, or a negative number of layers (which makes the estimate of
+    // the padded box meaningless, even negative), is refused at the verdict.
+    if (config.nx < 0 || config.ny < 0 || config.nz < 0 || config.pmlLayers < 0) return false;
+    if (!paddedBoxFitsCellIndices(config.nx, config.ny, config.nz, config.pmlLayers)) return false;
     // A grid beyond the memory limit is left to the driver's refusal, before it can
     // exhaust the machine.
     const StorageEstimate estimate = estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers);
@@ -221,18 +246,22 @@ void readMaterialBoxes(ConfigReader& reader, bool paintGrid) {
     }
 }
 
-void readTransmitterBoxes(ConfigReader& reader) {
+void readTransmitterBoxes(ConfigReader& reader, bool expandCells) {
     scene.transmitterCells.clear();
+    scene.transmitterCount = 0.0;
     if (!readCount(reader, config.transmitterBoxCount, "the number of transmitter boxes")) return;
     if (config.transmitterBoxCount < 0) warn(reader, "WARNING: number of transmitter boxes is less than 0!\n");
-    readAndExpandBoxes<TransmitterBoxes>(reader, config.transmitterBoxCount, scene.transmitterCells);
+    readAndExpandBoxes<TransmitterBoxes>(reader, config.transmitterBoxCount, expandCells, scene.transmitterCells,
+                                         scene.transmitterCount);
 }
 
-void readReceiverBoxes(ConfigReader& reader) {
+void readReceiverBoxes(ConfigReader& reader, bool expandCells) {
     scene.receiverCells.clear();
+    scene.receiverCount = 0.0;
     if (!readCount(reader, config.receiverBoxCount, "the number of receiver boxes")) return;
     if (config.receiverBoxCount < 0) warn(reader, "WARNING: number of receiver boxes is less than 0!\n");
-    readAndExpandBoxes<ReceiverBoxes>(reader, config.receiverBoxCount, scene.receiverCells);
+    readAndExpandBoxes<ReceiverBoxes>(reader, config.receiverBoxCount, expandCells, scene.receiverCells,
+                                      scene.receiverCount);
 }
 
 }  // namespace velmora

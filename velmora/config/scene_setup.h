@@ -49,18 +49,25 @@ void forEachBoxCell(const BoxCorners& box, int step, Visit&& visit) {
 // record per line) and config.maxEpsilon.
 void readMaterials(ConfigReader& reader);
 
-// Allocates materialGrid (all free space) unless an extent is negative or the storage
-// estimate exceeds maxMemory; returns whether the grid exists to be painted.
+// Whether every coordinate of the padded box, -L to n+L along each axis (the outer
+// face included), fits a 32-bit cell index; extents and pmlLayers not negative.
+bool paddedBoxFitsCellIndices(int nx, int ny, int nz, int pmlLayers);
+
+// Allocates materialGrid (all free space) unless an extent or pmlLayers is negative,
+// the padded box does not fit 32-bit cell indices, or the storage estimate exceeds
+// maxMemory; returns whether the grid exists to be painted.
 bool createMaterialGrid();
 
 // The material box count and lines; each valid box is painted at once when the grid
 // exists.
 void readMaterialBoxes(ConfigReader& reader, bool paintGrid);
 
-// The transmitter box count and lines, then the check and expansion of every box.
-void readTransmitterBoxes(ConfigReader& reader);
+// The transmitter box count and lines, then the check of every box; the valid boxes
+// are expanded into transmitterCells when `expandCells` (the material grid exists),
+// and their cells counted in transmitterCount either way.
+void readTransmitterBoxes(ConfigReader& reader, bool expandCells);
 
-// The receiver box count and lines, then the check and expansion of every box.
-void readReceiverBoxes(ConfigReader& reader);
+// The receiver box count and lines, checked, expanded and counted the same way.
+void readReceiverBoxes(ConfigReader& reader, bool expandCells);
 
 }  // namespace velmora
