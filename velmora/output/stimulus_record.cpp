@@ -27,7 +27,12 @@ void appendStimulusLine(std::FILE* stimulusFile, const std::string& stimulusPath
                         float stimulusValue) {
     const std::string line =
         formatText("%e %e\n", static_cast<double>(simTime) * 1e9, static_cast<double>(stimulusValue));
-    if (!writeBlock(stimulusFile, line)) reportStimulusFailure(stimulusPath);
+    const long start = std::ftell(stimulusFile);
+    if (!writeBlock(stimulusFile, line)) {
+        // The stream drops what it could not write; a torn line on disk is cut off.
+        takeBackFailedWrite(stimulusPath, start);
+        reportStimulusFailure(stimulusPath);
+    }
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "velmora/output/text_file_writer.h"
 
 #include <cstdarg>
+#include <filesystem>
 #include <vector>
 
 namespace velmora {
@@ -18,9 +19,20 @@ bool writeWholeFile(const std::string& path, const char* mode, const std::string
     if (!opened) return false;
     std::vector<char> buffer(text.size() + 1);
     std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+    // Where this block begins: the end of the file when appending, 0 otherwise.
+    const long start = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
     bool written = writeBlock(file, text);
     bool closed = std::fclose(file) == 0;
+    if (!(written && closed)) takeBackFailedWrite(path, start);
     return written && closed;
+}
+
+void takeBackFailedWrite(const std::string& path, long length) {
+    if (length < 0) return;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    // The run is ending with its message anyway; a file that cannot be cut stays as it is.
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length), error);
 }
 
 std::string formatText(const char* format, ...) {
