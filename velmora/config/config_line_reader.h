@@ -6,6 +6,9 @@
 // the indentation of a line and comment lines are skipped everywhere, also before the
 // first value line. A line holds at most maxLineLength characters after its
 // indentation; a longer line is refused with a warning that names its line number.
+// Files with CRLF line ends read as with LF: the carriage return is white space, so it
+// ends the last field of a value line, and a line holding only "\r" is blank. (A file
+// with CR alone, without LF, is one single line.)
 #include <cstdio>
 #include <memory>
 #include <string>
