@@ -27,8 +27,11 @@ run: build
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The long physics runs (absorption, cavity resonance) check accuracy, not memory safety:
+# the sanitized build runs every other test, which drives the same kernels.
 test-sanitize: build-sanitize
-	cd $(SANITIZED) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZED) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^(AbsorptionTest|CavityTest)[.]'
+
 
 test: test-release test-sanitize
 
