@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "tests/config/config_text.h"
@@ -41,6 +42,15 @@ TEST_F(LargeGrid, ByteCountsOfSingleGridsAndOfTheWholeCatalogue) {
     // Extents at the top of the 32-bit range: products far beyond 2^31 and 2^32.
     EXPECT_EQ(grid3Bytes(2147483647, 2, 0), 25769803764);
     EXPECT_EQ(indexGrid3Bytes(65536, 65536, 65534), 562949953683456);
+    // Counts beyond 64 bits are held at the limit, exact just below it.
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(grid3Bytes(1, 1, 2305843009213693949), limit - 3);
+    EXPECT_EQ(grid3Bytes(1, 1, 2305843009213693950), limit);
+    EXPECT_EQ(grid3Bytes(2147483647, 2147483647, 2147483647), limit);
+    EXPECT_EQ(indexGrid3Bytes(2147483647, 2147483647, 2147483647), limit);
+    MemoryTally tally{limit - 10};
+    addToTally(tally, 100);
+    EXPECT_EQ(tally.bytes, limit);
 
     config.nx = nx;
     config.ny = ny;

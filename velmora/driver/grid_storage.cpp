@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "velmora/driver/console.h"
@@ -11,12 +12,34 @@ namespace velmora {
 
 MemoryTally fieldStorageTally;
 
+namespace {
+
+constexpr std::int64_t countLimit = std::numeric_limits<std::int64_t>::max();
+
+// referenceBytes*d1 + elementBytes*d1*d2*(d3 + padding), held at the 64-bit limit
+// when it leaves the range (extents of 2^31 in every direction give about 2^95).
+std::int64_t accountedBytes(std::int64_t d1, std::int64_t d2, std::int64_t d3, std::int64_t elementBytes,
+                            std::int64_t padding) {
+    std::int64_t planes = 0, rows = 0, perRow = 0, values = 0, total = 0;
+    if (__builtin_mul_overflow(4, d1, &planes) || __builtin_mul_overflow(d1, d2, &rows) ||
+        __builtin_add_overflow(d3, padding, &perRow) || __builtin_mul_overflow(rows, perRow, &values) ||
+        __builtin_mul_overflow(values, elementBytes, &values) || __builtin_add_overflow(planes, values, &total))
+        return countLimit;
+    return total;
+}
+
+}  // namespace
+
 std::int64_t grid3Bytes(std::int64_t d1, std::int64_t d2, std::int64_t d3) {
-    return 4 * d1 + 4 * d1 * d2 * (d3 + 1);
+    return accountedBytes(d1, d2, d3, 4, 1);
 }
 
 std::int64_t indexGrid3Bytes(std::int64_t d1, std::int64_t d2, std::int64_t d3) {
-    return 4 * d1 + 2 * d1 * d2 * (d3 + 2);
+    return accountedBytes(d1, d2, d3, 2, 2);
+}
+
+void addToTally(MemoryTally& tally, std::int64_t bytes) {
+    if (__builtin_add_overflow(tally.bytes, bytes, &tally.bytes)) tally.bytes = countLimit;
 }
 
 namespace {
@@ -86,12 +109,12 @@ int releaseGrid(BasicGrid3<Value>& grid) {
 }  // namespace
 
 Grid3 allocateGrid3(int d1, int d2, int d3, float fill, MemoryTally& tally) {
-    tally.bytes += grid3Bytes(d1, d2, d3);
+    addToTally(tally, grid3Bytes(d1, d2, d3));
     return buildGrid<float>(d1, d2, d3, fill);
 }
 
 IndexGrid3 allocateIndexGrid3(int d1, int d2, int d3, MemoryTally& tally) {
-    tally.bytes += indexGrid3Bytes(d1, d2, d3);
+    addToTally(tally, indexGrid3Bytes(d1, d2, d3));
     return buildGrid<std::uint16_t>(d1, d2, d3, 0);
 }
 

@@ -47,9 +47,14 @@ struct MemoryTally {
 // The one process-wide tally: materialGrid and the whole field catalogue.
 extern MemoryTally fieldStorageTally;
 
-// Byte counts of the accounting rule above, in 64-bit arithmetic.
+// Byte counts of the accounting rule above, in 64-bit arithmetic; a count beyond the
+// 64-bit range is held at INT64_MAX (no machine holds such a grid: its allocation
+// fails).
 std::int64_t grid3Bytes(std::int64_t d1, std::int64_t d2, std::int64_t d3);
 std::int64_t indexGrid3Bytes(std::int64_t d1, std::int64_t d2, std::int64_t d3);
+
+// Adds a count to the tally, held at INT64_MAX likewise.
+void addToTally(MemoryTally& tally, std::int64_t bytes);
 
 // Adds the grid's count to the tally, then builds the grid with every element = fill.
 // A failed allocation, or a negative extent reached by the allocation walk (d1 first,
