@@ -6,7 +6,7 @@ EXAMPLE ?= examples/point-source
 BUILD := build/release
 SANITIZED := build/sanitize
 
-.PHONY: deps build build-sanitize run test test-release test-sanitize clean
+.PHONY: deps build build-sanitize run test test-release test-sanitize fuzz-smoke clean
 
 deps:
 	@tools/install-deps.sh
@@ -34,6 +34,10 @@ test-sanitize: build-sanitize
 
 
 test: test-release test-sanitize
+
+# A one-minute coverage-guided fuzzing run of the configuration reader (clang, libFuzzer).
+fuzz-smoke: deps
+	tests/reliability/fuzz_smoke.sh 60
 
 clean:
 	rm -rf build
