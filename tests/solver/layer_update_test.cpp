@@ -18,22 +18,22 @@ namespace {
 using LayerUpdateTest = SolverTest;
 
 void magneticHalfStep() {
-    updatePmlHx();
-    updateSimHx();
-    updatePmlHy();
-    updateSimHy();
-    updatePmlHz();
-    updateSimHz();
+    reference::updatePmlHx();
+    reference::updateSimHx();
+    reference::updatePmlHy();
+    reference::updateSimHy();
+    reference::updatePmlHz();
+    reference::updateSimHz();
 }
 
 void electricHalfStep() {
-    integratePmlE();
-    updatePmlEx();
-    updateSimEx();
-    updatePmlEy();
-    updateSimEy();
-    updatePmlEz();
-    updateSimEz();
+    reference::integratePmlE();
+    reference::updatePmlEx();
+    reference::updateSimEx();
+    reference::updatePmlEy();
+    reference::updateSimEy();
+    reference::updatePmlEz();
+    reference::updateSimEz();
 }
 
 // One term of a curl: `target` changes by sign * (source difference along `axis`) * coefficient.
@@ -196,7 +196,7 @@ TEST_F(LayerUpdateTest, WorkedMemberHzxOfXLowReadsItsCornerNeighbourFromZLow) {
     const double neighbour = 2.0 + 1.0, here = 0.25 + -0.125;
     const float expected = static_cast<float>((K - beta) * 0.5 / (K + beta) -
                                               (neighbour - here) / (static_cast<double>(config.dx) * stretch * (K + beta)));
-    updatePmlHz();
+    reference::updatePmlHz();
     EXPECT_EQ(s.Hzx[L - 1][b][c], expected);
 }
 
@@ -233,7 +233,7 @@ TEST_F(LayerUpdateTest, WorkedMemberEyxOfXHighUsesLayerAndMaterialConductivityAn
         const float expected = static_cast<float>(((A - B) * 0.75 - dG / (static_cast<double>(config.dx) * stretch) -
                                                    sig * sigmaX * static_cast<double>(3e-12f) / (eps0 * eps)) /
                                                   (A + B));
-        updatePmlEy();
+        reference::updatePmlEy();
         EXPECT_EQ(s.Eyx[0][cs.b][cs.c], expected);
     }
 }
@@ -261,9 +261,9 @@ TEST_F(LayerUpdateTest, WithoutElectricFieldEveryMagneticPartDecaysByItsLossFact
             for (std::size_t n = 0; n < (s->*p.part).size(); ++n) (s->*p.part).values[n] = 1.0f;
     int alternating = 0, lossless = 0;
     for (int step = 1; step <= 2; ++step) {
-        updatePmlHx();
-        updatePmlHy();
-        updatePmlHz();
+        reference::updatePmlHx();
+        reference::updatePmlHy();
+        reference::updatePmlHz();
         for (PmlSlab* s : slabs)
             for (const Part& p : parts) {
                 const Grid3& part = s->*p.part;
@@ -294,7 +294,7 @@ TEST_F(LayerUpdateTest, IntegralsAccumulateDtTimesTheirPart) {
     PmlSlab& s = fields.pmlZHigh;
     for (std::size_t n = 0; n < s.Exz.size(); ++n) s.Exz.values[n] = 0.5f;
     const int steps = 200;
-    for (int step = 0; step < steps; ++step) integratePmlE();
+    for (int step = 0; step < steps; ++step) reference::integratePmlE();
     for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 6; ++b) {
             for (int c = 0; c < 2; ++c) EXPECT_NEAR(s.ExzInt[a][b][c], steps * dt * 0.5, 1e-5 * steps * dt * 0.5);

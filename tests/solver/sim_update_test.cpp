@@ -21,15 +21,15 @@ void fillWith(Grid3& grid, float value) {
 }
 
 void updateSimMagnetic() {
-    updateSimHx();
-    updateSimHy();
-    updateSimHz();
+    reference::updateSimHx();
+    reference::updateSimHy();
+    reference::updateSimHz();
 }
 
 void updateSimElectric() {
-    updateSimEx();
-    updateSimEy();
-    updateSimEz();
+    reference::updateSimEx();
+    reference::updateSimEy();
+    reference::updateSimEz();
 }
 
 TEST_F(SimUpdateTest, UniformElectricFieldLeavesMagneticFieldUnchanged) {

@@ -6,17 +6,6 @@
 
 namespace velmora {
 
-CellOwner ownerOfCell(int I, int J, int K) {
-    const int nx = config.nx, ny = config.ny, nz = config.nz, L = config.pmlLayers;
-    if (I < 0) return {Region::pmlXLow, &fields.pmlXLow, I + L, J + L, K + L};
-    if (I >= nx) return {Region::pmlXHigh, &fields.pmlXHigh, I - nx, J + L, K + L};
-    if (K < 0) return {Region::pmlZLow, &fields.pmlZLow, I, J + L, K + L};
-    if (K >= nz) return {Region::pmlZHigh, &fields.pmlZHigh, I, J + L, K - nz};
-    if (J < 0) return {Region::pmlYLow, &fields.pmlYLow, I, J + L, K};
-    if (J >= ny) return {Region::pmlYHigh, &fields.pmlYHigh, I, J - ny, K};
-    return {Region::simSpace, nullptr, I, J, K};
-}
-
 SplitParts splitParts(PmlSlab& slab, Component component) {
     switch (component) {
         case Component::Ex: return {&slab.Exy, &slab.Exz};

@@ -14,6 +14,7 @@
 //   SimSpace otherwise  [I][J][K]
 // So the x-slabs own every edge and corner they touch, the z-slabs the four edges
 // parallel to x, and the y-slabs only the cells in front of the two y faces.
+#include "velmora/config/configuration.h"
 #include "velmora/solver/field_storage.h"
 
 namespace velmora {
@@ -28,7 +29,16 @@ struct CellOwner {
     int a, b, c;
 };
 
-CellOwner ownerOfCell(int I, int J, int K);
+inline CellOwner ownerOfCell(int I, int J, int K) {
+    const int nx = config.nx, ny = config.ny, nz = config.nz, L = config.pmlLayers;
+    if (I < 0) return {Region::pmlXLow, &fields.pmlXLow, I + L, J + L, K + L};
+    if (I >= nx) return {Region::pmlXHigh, &fields.pmlXHigh, I - nx, J + L, K + L};
+    if (K < 0) return {Region::pmlZLow, &fields.pmlZLow, I, J + L, K + L};
+    if (K >= nz) return {Region::pmlZHigh, &fields.pmlZHigh, I, J + L, K - nz};
+    if (J < 0) return {Region::pmlYLow, &fields.pmlYLow, I, J + L, K};
+    if (J >= ny) return {Region::pmlYHigh, &fields.pmlYHigh, I, J - ny, K};
+    return {Region::simSpace, nullptr, I, J, K};
+}
 
 enum class Component { Ex, Ey, Ez, Hx, Hy, Hz };
 

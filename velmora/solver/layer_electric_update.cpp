@@ -27,6 +27,9 @@
 // SimSpace. The neighbour one cell back is the slab's own value when its index is 0 or
 // more; otherwise it belongs to SimSpace or to another slab and is read from the region
 // that owns it.
+//
+// This is the plain sequential form (namespace reference), kept as the reference the
+// fast step of fused_step.cpp is tested against bit for bit.
 #include <cstdint>
 
 #include "velmora/config/configuration.h"
@@ -104,7 +107,6 @@ void updateElectricPart(const SlabGeometry& g, const ElectricPart& desc, const R
     const int a0 = g.eStart.x, b0 = g.eStart.y, c0 = g.eStart.z;
     const int na = g.hExtent.x, nb = g.hExtent.y, nc = g.hExtent.z;
     if (nc <= c0) return;  // no cells in the rows (no layers)
-#pragma omp parallel for collapse(2) schedule(static)
     for (int a = a0; a < na; ++a) {
         for (int b = b0; b < nb; ++b) {
             float* p = part[a][b];
@@ -158,7 +160,6 @@ void updateElectricComponent(const ElectricPart& first, const ElectricPart& seco
 
 // PInt = dt * P + PInt over the slab's cells (the outer-face planes hold 0 and are left out).
 void integrate(const Grid3& part, const Grid3& integral, const Extent3& cells, double dt) {
-#pragma omp parallel for collapse(2) schedule(static)
     for (int a = 0; a < cells.x; ++a) {
         for (int b = 0; b < cells.y; ++b) {
             const float* p = part[a][b];
@@ -171,7 +172,7 @@ void integrate(const Grid3& part, const Grid3& integral, const Extent3& cells, d
 
 }  // namespace
 
-void integratePmlE() {
+void reference::integratePmlE() {
     const double dt = static_cast<double>(config.dt);
     for (const SlabGeometry& g : slabGeometries()) {
         for (const ElectricPart* desc : {&exy, &exz, &eyx, &eyz, &ezx, &ezy})
@@ -179,8 +180,8 @@ void integratePmlE() {
     }
 }
 
-void updatePmlEx() { updateElectricComponent(exy, exz); }
-void updatePmlEy() { updateElectricComponent(eyx, eyz); }
-void updatePmlEz() { updateElectricComponent(ezx, ezy); }
+void reference::updatePmlEx() { updateElectricComponent(exy, exz); }
+void reference::updatePmlEy() { updateElectricComponent(eyx, eyz); }
+void reference::updatePmlEz() { updateElectricComponent(ezx, ezy); }
 
 }  // namespace velmora

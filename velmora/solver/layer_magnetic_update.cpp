@@ -14,6 +14,9 @@
 // value while it lies inside the slab's electric extent (which includes the outer-face
 // planes of the box, always 0: the conducting wall); otherwise it belongs to SimSpace or
 // to another slab and is read from the region that owns it.
+//
+// This is the plain sequential form (namespace reference), kept as the reference the
+// fast step of fused_step.cpp is tested against bit for bit.
 #include "velmora/config/configuration.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/slab_geometry.h"
@@ -77,7 +80,6 @@ void updateMagneticPart(const SlabGeometry& g, const MagneticPart& desc, const R
     // extra plane there.
     const bool lastReadsOther = g.eExtent.along(desc.axis) == g.hExtent.along(desc.axis);
     if (nc == 0) return;  // no cells in the rows (no layers)
-#pragma omp parallel for collapse(2) schedule(static)
     for (int a = 0; a < na; ++a) {
         for (int b = 0; b < nb; ++b) {
             float* p = part[a][b];
@@ -128,8 +130,8 @@ void updateMagneticComponent(const MagneticPart& first, const MagneticPart& seco
 
 }  // namespace
 
-void updatePmlHx() { updateMagneticComponent(hxy, hxz); }
-void updatePmlHy() { updateMagneticComponent(hyx, hyz); }
-void updatePmlHz() { updateMagneticComponent(hzx, hzy); }
+void reference::updatePmlHx() { updateMagneticComponent(hxy, hxz); }
+void reference::updatePmlHy() { updateMagneticComponent(hyx, hyz); }
+void reference::updatePmlHz() { updateMagneticComponent(hzx, hzy); }
 
 }  // namespace velmora

@@ -104,6 +104,7 @@ void setupLayerCoefficients() {
             }
         }
     }
+    prepareFastStep();
 }
 
 }  // namespace velmora

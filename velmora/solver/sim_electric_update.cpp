@@ -12,6 +12,9 @@
 // low slab, and is the sum of that slab's two split parts; without any layers it is the
 // wall and reads 0. Operands are widened to double, the expression is evaluated in the
 // order written and the result rounded to float when stored.
+//
+// This is the plain sequential form (namespace reference), kept as the reference the
+// fast step of fused_step.cpp is tested against bit for bit.
 #include <cstdint>
 
 #include "velmora/config/configuration.h"
@@ -62,11 +65,10 @@ auto belowBottom(Component component, int I, int J) {
 
 }  // namespace
 
-void updateSimEx() {
+void reference::updateSimEx() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cy = &MaterialCoefficients::eCoefY, cz = &MaterialCoefficients::eCoefZ;
     const int firstEnd = nz > 0 ? 1 : 0;  // the row's first cell reads below the bottom face
-#pragma omp parallel for schedule(static)
     for (int i = 0; i < nx; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* ex = fields.Ex[i][j];
@@ -87,11 +89,10 @@ void updateSimEx() {
     }
 }
 
-void updateSimEy() {
+void reference::updateSimEy() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cz = &MaterialCoefficients::eCoefZ, cx = &MaterialCoefficients::eCoefX;
     const int firstEnd = nz > 0 ? 1 : 0;  // the row's first cell reads below the bottom face
-#pragma omp parallel for schedule(static)
     for (int i = 0; i < nx; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* ey = fields.Ey[i][j];
@@ -112,10 +113,9 @@ void updateSimEy() {
     }
 }
 
-void updateSimEz() {
+void reference::updateSimEz() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cx = &MaterialCoefficients::eCoefX, cy = &MaterialCoefficients::eCoefY;
-#pragma omp parallel for schedule(static)
     for (int i = 0; i < nx; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* ez = fields.Ez[i][j];

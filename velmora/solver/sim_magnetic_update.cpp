@@ -7,6 +7,9 @@
 // the plane I = nx, J = ny or K = nz, which the high slabs own; there it is the sum of
 // that slab's two split parts. Operands are widened to double, the expression is
 // evaluated in the order written and the result rounded to float when stored.
+//
+// This is the plain sequential form (namespace reference), kept as the reference the
+// fast step of fused_step.cpp is tested against bit for bit.
 #include <cstdint>
 
 #include "velmora/config/configuration.h"
@@ -50,11 +53,10 @@ auto beyondTop(Component component, int I, int J, int K) {
 
 }  // namespace
 
-void updateSimHx() {
+void reference::updateSimHx() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cz = &MaterialCoefficients::hCoefZ, cy = &MaterialCoefficients::hCoefY;
     const int lastK = nz > 0 ? nz - 1 : 0;  // the row's last cell reads beyond the top face
-#pragma omp parallel for schedule(static)
     for (int i = 0; i < nx; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* hx = fields.Hx[i][j];
@@ -75,11 +77,10 @@ void updateSimHx() {
     }
 }
 
-void updateSimHy() {
+void reference::updateSimHy() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cx = &MaterialCoefficients::hCoefX, cz = &MaterialCoefficients::hCoefZ;
     const int lastK = nz > 0 ? nz - 1 : 0;  // the row's last cell reads beyond the top face
-#pragma omp parallel for schedule(static)
     for (int i = 0; i < nx; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* hy = fields.Hy[i][j];
@@ -100,10 +101,9 @@ void updateSimHy() {
     }
 }
 
-void updateSimHz() {
+void reference::updateSimHz() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cy = &MaterialCoefficients::hCoefY, cx = &MaterialCoefficients::hCoefX;
-#pragma omp parallel for schedule(static)
     for (int i = 0; i < nx; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* hz = fields.Hz[i][j];

@@ -1,15 +1,43 @@
 #pragma once
 // The operations of the field solver. They take no arguments and work on the
-// process-wide configuration, scene and field storage. The time loop calls the
-// thirteen updates in this order every step:
+// process-wide configuration, scene and field storage.
+//
+// One time step is thirteen updates in this order:
 //   updatePmlHx, updateSimHx, updatePmlHy, updateSimHy, updatePmlHz, updateSimHz,
 //   integratePmlE, updatePmlEx, updateSimEx, updatePmlEy, updateSimEy, updatePmlEz, updateSimEz.
+// The namespace `reference` holds each of them in its plain sequential form, written
+// straight from its equations. advanceFieldsOneStep is the fast form of the whole step
+// (fused_step.cpp): every stored value after it is bit for bit the one the thirteen
+// plain updates give, for any number of threads.
 
 namespace velmora {
 
 // One-time set-up of the absorbing layers, after allocateFieldStorage, in this order.
+// setupLayerCoefficients ends by preparing the fast step for the storage as set up.
 void extendMaterials();
 void setupLayerCoefficients();
+
+// One time step, fast form: OpenMP threads (OMP_NUM_THREADS, by default every core; one
+// thread for small grids), fused sweeps, coefficients read as profiles along the graded
+// directions and material runs found at set-up.
+void advanceFieldsOneStep();
+
+// Re-reads the materials and the layer coefficients for the fast step. Call it after
+// changing materialGrid, a slab's material or coefficient grids, or the material table
+// once set-up is done; setupLayerCoefficients calls it. Where the stored coefficients are
+// not profiles along their graded directions (or the magnetic coefficients differ between
+// materials) the fast step falls back to the plain operations.
+void prepareFastStep();
+
+// True when advanceFieldsOneStep uses the fast sweeps for the current storage.
+bool fastStepApplies();
+
+// The fewest padded cells per thread before advanceFieldsOneStep uses another thread
+// (32768 by default, and for any value <= 0). Tests lower it to run tiny grids on many
+// threads.
+void setFastStepCellsPerThread(double cells);
+
+namespace reference {
 
 void updateSimHx();
 void updateSimHy();
@@ -26,7 +54,9 @@ void updatePmlEx();
 void updatePmlEy();
 void updatePmlEz();
 
-// All thirteen operations of one time step, in the order above.
+// The thirteen operations above, one after another in the order of a time step.
 void advanceFieldsOneStep();
+
+}  // namespace reference
 
 }  // namespace velmora

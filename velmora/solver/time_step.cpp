@@ -1,10 +1,10 @@
-// One time step of the field solver: the magnetic field of all regions from the current
-// electric field (layers before SimSpace, component by component), then the time
-// integrals of the layers' electric parts, then the electric field from the new
-// magnetic field.
+// One time step of the field solver in its plain form: the magnetic field of all regions
+// from the current electric field (layers before SimSpace, component by component), then
+// the time integrals of the layers' electric parts, then the electric field from the new
+// magnetic field. The fast form of the same step is in fused_step.cpp.
 #include "velmora/solver/solver_operations.h"
 
-namespace velmora {
+namespace velmora::reference {
 
 void advanceFieldsOneStep() {
     updatePmlHx();
@@ -22,4 +22,4 @@ void advanceFieldsOneStep() {
     updateSimEz();
 }
 
-}  // namespace velmora
+}  // namespace velmora::reference

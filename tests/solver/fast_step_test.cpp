@@ -1,0 +1,201 @@
+// The fast time step against the plain thirteen updates: random values in every field
+// grid (SimSpace, split parts, integrals, the outer-face planes), random materials with
+// lossy dielectrics and perfect conductors touching the boundary, small boxes down to one
+// cell thick, 0 to 3 layers, one and several threads. Every stored grid must be the same
+// bit for bit after every step.
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/solver/solver_fixture.h"
+#include "velmora/solver/solver_operations.h"
+
+namespace velmora::testing {
+namespace {
+
+// The bytes of every grid of the catalogue, in catalogue order.
+using StoredState = std::vector<std::vector<unsigned char>>;
+
+StoredState storedState() {
+    StoredState state;
+    for (const CatalogueEntry& entry : fieldCatalogue()) {
+        const unsigned char* bytes = entry.grid != nullptr
+                                         ? reinterpret_cast<const unsigned char*>(entry.grid->values)
+                                         : reinterpret_cast<const unsigned char*>(entry.indexGrid->values);
+        const std::size_t size = entry.grid != nullptr ? entry.grid->size() * sizeof(float)
+                                                       : entry.indexGrid->size() * sizeof(std::uint16_t);
+        state.emplace_back(bytes, bytes + size);
+    }
+    return state;
+}
+
+void restore(const StoredState& state) {
+    const std::vector<CatalogueEntry> entries = fieldCatalogue();
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        if (state[n].empty()) continue;
+        void* target = entries[n].grid != nullptr ? static_cast<void*>(entries[n].grid->values)
+                                                  : static_cast<void*>(entries[n].indexGrid->values);
+        std::memcpy(target, state[n].data(), state[n].size());
+    }
+}
+
+// The name of the first grid whose bytes differ, with the first differing float index.
+std::string firstDifference(const StoredState& expected, const StoredState& actual) {
+    const std::vector<CatalogueEntry> entries = fieldCatalogue();
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        if (expected[n] == actual[n]) continue;
+        std::size_t at = 0;
+        while (at < expected[n].size() && expected[n][at] == actual[n][at]) ++at;
+        return entries[n].name + " at value " + std::to_string(at / 4);
+    }
+    return "";
+}
+
+// Random values in [-1, 1] in every field grid, with some exact zeros of both signs.
+void randomFields(std::mt19937& random) {
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> pick(0, 19);
+    for (const CatalogueEntry& entry : fieldCatalogue()) {
+        if (entry.grid == nullptr) continue;
+        const std::string& name = entry.name;
+        if (name.find("sigma") != std::string::npos || name.find("stretch") != std::string::npos) continue;
+        for (std::size_t n = 0; n < entry.grid->size(); ++n) {
+            const int kind = pick(random);
+            entry.grid->values[n] = kind == 0 ? 0.0f : kind == 1 ? -0.0f : value(random);
+        }
+    }
+}
+
+struct Case {
+    int nx, ny, nz, layers;
+    float maxConductivity, maxStretching;
+    int exponent;
+};
+
+// Boxes of lossy dielectrics, of a lossless dielectric and of the perfect conductor,
+// one of these on the low x face and one on a high face, plus scattered single cells.
+void randomMaterials(const Case& c, std::mt19937& random) {
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    for (int box = 0; box < 4; ++box) {
+        const int x1 = below(c.nx), y1 = below(c.ny), z1 = below(c.nz);
+        paintMaterial(x1, y1, z1, x1 + below(c.nx - x1), y1 + below(c.ny - y1), z1 + below(c.nz - z1),
+                      static_cast<std::uint16_t>(1 + below(4)));
+    }
+    paintMaterial(0, 0, 0, 0, below(c.ny), below(c.nz), 1);                         // conductor on the low x face
+    paintMaterial(below(c.nx), c.ny - 1, 0, c.nx - 1, c.ny - 1, c.nz - 1, 2);        // lossy on the high y face
+    for (int cell = 0; cell < 3; ++cell)
+        scene.materialGrid[below(c.nx)][below(c.ny)][below(c.nz)] = static_cast<std::uint16_t>(below(5));
+}
+
+void buildRandomScene(const Case& c, unsigned seed) {
+    resetSolverState();
+    BoxScene box;
+    box.nx = c.nx;
+    box.ny = c.ny;
+    box.nz = c.nz;
+    box.layers = c.layers;
+    box.maxConductivity = c.maxConductivity;
+    box.maxStretching = c.maxStretching;
+    box.stretchingExponent = c.exponent;
+    box.materials = {{4.0f, 0.05f}, {2.5f, 0.0f}, {1.5f, 30.0f}};
+    allocateScene(box);
+    std::mt19937 random(seed);
+    randomMaterials(c, random);
+    finishSetUp();
+    randomFields(random);
+}
+
+class FastStepTest : public SolverTest {
+protected:
+    void TearDown() override {
+        setFastStepCellsPerThread(0.0);
+        SolverTest::TearDown();
+    }
+
+    // Runs `steps` plain steps and the same steps of the fast form on each thread count,
+    // from the same start, comparing every grid after every step.
+    void expectSameAsPlain(int steps, const std::vector<int>& threadCounts) {
+        const StoredState start = storedState();
+        std::vector<StoredState> expected;
+        for (int step = 0; step < steps; ++step) {
+            reference::advanceFieldsOneStep();
+            expected.push_back(storedState());
+        }
+        setFastStepCellsPerThread(1.0);  // several threads even on a few cells
+        for (int threads : threadCounts) {
+            restore(start);
+            omp_set_num_threads(threads);
+            for (int step = 0; step < steps; ++step) {
+                advanceFieldsOneStep();
+                const std::string difference = firstDifference(expected[static_cast<std::size_t>(step)], storedState());
+                ASSERT_EQ(difference, "") << threads << " threads, step " << step;
+            }
+        }
+    }
+};
+
+TEST_F(FastStepTest, EveryGridIsTheSameAsAfterThePlainStep) {
+    const Case cases[] = {
+        {1, 1, 1, 0, 50.0f, 1.0f, 2},  {1, 1, 1, 1, 50.0f, 1.0f, 2},   {1, 3, 2, 1, 5.0f, 2.0f, 3},
+        {3, 1, 4, 3, 80.0f, 1.0f, 2},  {4, 5, 1, 3, 20.0f, 0.0f, 1},   {2, 6, 3, 2, 0.0f, 3.0f, -2},
+        {5, 4, 6, 0, 10.0f, 1.0f, 2},  {6, 5, 7, 3, 4e3f, 1.5f, 2},    {7, 3, 5, 1, 0.0f, 0.0f, 2},
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.layers << " layers");
+        buildRandomScene(c, seed++);
+        ASSERT_TRUE(fastStepApplies());
+        expectSameAsPlain(3, {1, 2, 3, 5});
+    }
+}
+
+TEST_F(FastStepTest, ARealisticRunMatchesOverManySteps) {
+    // A pulse in free space running into graded layers with a lossy block on the boundary:
+    // the values keep their physical sizes over many steps, unlike random fields.
+    BoxScene box;
+    box.nx = 9;
+    box.ny = 7;
+    box.nz = 8;
+    box.layers = 3;
+    box.maxConductivity = 60.0f;
+    box.maxStretching = 1.0f;
+    box.materials = {{4.0f, 0.05f}};
+    allocateScene(box);
+    paintMaterial(0, 0, 0, 2, 6, 3, 2);
+    paintMaterial(6, 2, 5, 8, 4, 7, 1);
+    finishSetUp();
+    ASSERT_TRUE(fastStepApplies());
+    fields.Ez[4][3][4] = 1.0f;
+    expectSameAsPlain(40, {1, 4});
+}
+
+TEST_F(FastStepTest, CoefficientsThatAreNoProfileFallBackToThePlainStep) {
+    const Case c{4, 3, 5, 2, 20.0f, 1.0f, 2};
+    struct Change {
+        const char* what;
+        void (*apply)();
+    };
+    const Change changes[] = {
+        {"a stretch entry off its profile", [] { fields.pmlZHigh.stretchY[1][0][1] = 3.0f; }},
+        {"a magnetic conductivity off its profile", [] { fields.pmlXLow.sigmaStarX[0][2][3] += 1.0f; }},
+        {"magnetic coefficients that differ between materials", [] { scene.materialTable[3].hCoefX *= 2.0f; }},
+    };
+    unsigned seed = 40;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        buildRandomScene(c, seed++);
+        ASSERT_TRUE(fastStepApplies());
+        change.apply();
+        prepareFastStep();
+        EXPECT_FALSE(fastStepApplies());
+        expectSameAsPlain(2, {1, 3});
+    }
+}
+
+}  // namespace
+}  // namespace velmora::testing
