@@ -7,7 +7,7 @@
 // Each case is repeated and the median printed.
 //
 //   velmora_bench [--sizes 64,128,200] [--layers 8,0] [--threads 1,2,4,8,all]
-//                 [--reps 5] [--work 4e8]
+//                 [--reps 5] [--work 4e8] [--adapt]
 //   velmora_bench --program VELMORA RUNDIR [--reps 3] [--threads ...]
 //       times the whole program on a run directory instead.
 #include <omp.h>
@@ -36,6 +36,7 @@ struct Options {
     int repetitions = 5;
     double workPerRepetition = 4e8;  // cell updates per timed repetition
     std::string program, runDirectory;
+    bool adapt = false;  // let the step choose its thread count (the program's default)
 };
 
 std::vector<int> parseList(const std::string& text) {
@@ -57,6 +58,7 @@ Options parseOptions(int argc, char** argv) {
         else if (flag == "--threads" && hasValue) options.threadCounts = parseList(argv[++i]);
         else if (flag == "--reps" && hasValue) options.repetitions = std::max(1, std::atoi(argv[++i]));
         else if (flag == "--work" && hasValue) options.workPerRepetition = std::atof(argv[++i]);
+        else if (flag == "--adapt") options.adapt = true;
         else if (flag == "--program" && i + 2 < argc) {
             options.program = argv[++i];
             options.runDirectory = argv[++i];
@@ -158,6 +160,9 @@ void benchmarkProgram(const Options& options) {
 
 int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
+    // Each case on exactly the threads it names, unless --adapt: then the step starts on
+    // that many and adapts as the program does.
+    setFastStepThreadAdaptation(options.adapt);
     if (!options.program.empty()) benchmarkProgram(options);
     else benchmarkSolver(options);
     return 0;

@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -114,6 +115,7 @@ class FastStepTest : public SolverTest {
 protected:
     void TearDown() override {
         setFastStepCellsPerThread(0.0);
+        setFastStepThreadAdaptation(std::getenv("OMP_NUM_THREADS") == nullptr);
         SolverTest::TearDown();
     }
 
@@ -127,6 +129,7 @@ protected:
             expected.push_back(storedState());
         }
         setFastStepCellsPerThread(1.0);  // several threads even on a few cells
+        setFastStepThreadAdaptation(false);
         for (int threads : threadCounts) {
             restore(start);
             omp_set_num_threads(threads);

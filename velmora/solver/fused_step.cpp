@@ -54,6 +54,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "velmora/config/configuration.h"
@@ -1057,11 +1058,88 @@ int threadsFor(int available) {
     return std::max(1, std::min({available, byWork, static_cast<int>(plan.planeCost.size())}));
 }
 
+// The thread count of the step. With OMP_NUM_THREADS set (or adaptation off) the step
+// uses what OpenMP allows and the grid can keep busy. Otherwise it starts with every core
+// and adapts: every so often it times a few steps on a quarter fewer and a quarter more
+// threads and keeps a count that is clearly faster. On a machine shared with other busy processes,
+// OpenMP's default waiting (spinning for a while at every barrier) makes threads that
+// wait hold cores that the threads still working need, and a step on all cores can take
+// ten times as long as one on the free cores; a team of about the free cores avoids that
+// without the cost of sleeping waits on an idle machine. The results do not depend on the
+// thread count, so the choice changes nothing but speed.
+struct ThreadChoice {
+    int allowed = 0;      // the most threads: what OpenMP allows and the grid can use
+    int current = 0;      // the count in use between probes
+    int steps = 0;        // steps on `current` since the last probe
+    int settle = 8;       // steps before the next probe (8 while the count moves, then 100)
+    double fastest = 0.0; // shortest step on `current` since the last probe
+    int candidate[2] = {0, 0};
+    double candidateFastest[2] = {0.0, 0.0};
+    int probe = -1;       // the candidate being timed, -1 when not probing
+    int probeSteps = 0;
+};
+
+ThreadChoice choice;
+constexpr int probeLength = 3;
+bool adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
+
+int threadsForThisStep(int allowed) {
+    if (!adaptThreads || allowed <= 1) return allowed;
+    if (allowed != choice.allowed) {
+        choice = ThreadChoice{};
+        choice.allowed = choice.current = allowed;
+    }
+    return choice.probe >= 0 ? choice.candidate[choice.probe] : choice.current;
+}
+
+void recordStepTime(double seconds) {
+    if (!adaptThreads || choice.allowed <= 1) return;
+    if (choice.probe < 0) {
+        choice.fastest = choice.steps == 0 ? seconds : std::min(choice.fastest, seconds);
+        if (++choice.steps < choice.settle) return;
+        const int stride = std::max(1, choice.current / 4);
+        choice.candidate[0] = std::max(1, choice.current - stride);
+        choice.candidate[1] = std::min(choice.allowed, choice.current + stride);
+        choice.probe = choice.candidate[0] != choice.current ? 0 : 1;
+        choice.probeSteps = 0;
+        if (choice.candidate[choice.probe] == choice.current) choice.probe = -1;
+        return;
+    }
+    double& fastest = choice.candidateFastest[choice.probe];
+    fastest = choice.probeSteps == 0 ? seconds : std::min(fastest, seconds);
+    if (++choice.probeSteps < probeLength) return;
+    if (choice.probe == 0 && choice.candidate[1] != choice.current) {
+        choice.probe = 1;
+        choice.probeSteps = 0;
+        return;
+    }
+    // Keep the count in use unless a candidate is at least 10% faster.
+    double best = choice.fastest;
+    int bestCount = choice.current;
+    for (int c = 0; c <= choice.probe; ++c) {
+        if (choice.candidate[c] == choice.current) continue;
+        if (choice.candidateFastest[c] < 0.9 * best) {
+            best = choice.candidateFastest[c];
+            bestCount = choice.candidate[c];
+        }
+    }
+    // While the count moves, look again soon; once it holds, every 100 steps.
+    choice.settle = bestCount != choice.current ? 8 : 100;
+    choice.current = bestCount;
+    choice.probe = -1;
+    choice.steps = 0;
+}
+
 }  // namespace
 
 void prepareFastStep() { plan.applies = buildPlan(); }
 
 void setFastStepCellsPerThread(double cells) { cellsPerThread = cells > 0.0 ? cells : defaultCellsPerThread; }
+
+void setFastStepThreadAdaptation(bool adapt) {
+    choice = ThreadChoice{};
+    adaptThreads = adapt;
+}
 
 bool fastStepApplies() {
     if (!planMatchesStorage()) prepareFastStep();
@@ -1073,22 +1151,24 @@ void advanceFieldsOneStep() {
         reference::advanceFieldsOneStep();
         return;
     }
-    const int threads = threadsFor(omp_in_parallel() ? 1 : omp_get_max_threads());
+    const int threads = threadsForThisStep(threadsFor(omp_in_parallel() ? 1 : omp_get_max_threads()));
+    const double start = omp_get_wtime();
     if (threads == 1) {
         sweepPlanes(-plan.L, plan.nx + plan.L, false);
-        return;
-    }
+    } else {
 #pragma omp parallel num_threads(threads)
-    {
-        const int team = omp_get_num_threads();
-        int I0 = 0, I1 = 0;
-        planeRange(team, omp_get_thread_num(), I0, I1);
-        if (team > 1) {
-            for (int J = -plan.L; J < plan.ny + plan.L; ++J) magneticRow(I1 - 1, J);
+        {
+            const int team = omp_get_num_threads();
+            int I0 = 0, I1 = 0;
+            planeRange(team, omp_get_thread_num(), I0, I1);
+            if (team > 1) {
+                for (int J = -plan.L; J < plan.ny + plan.L; ++J) magneticRow(I1 - 1, J);
 #pragma omp barrier
+            }
+            sweepPlanes(I0, I1, team > 1);
         }
-        sweepPlanes(I0, I1, team > 1);
     }
+    recordStepTime(omp_get_wtime() - start);
 }
 
 }  // namespace velmora

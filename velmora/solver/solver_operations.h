@@ -17,8 +17,8 @@ namespace velmora {
 void extendMaterials();
 void setupLayerCoefficients();
 
-// One time step, fast form: OpenMP threads (OMP_NUM_THREADS, by default every core; one
-// thread for small grids), fused sweeps, coefficients read as profiles along the graded
+// One time step, fast form: OpenMP threads (OMP_NUM_THREADS, by default every core, fewer
+// when other processes keep cores busy; one thread for small grids), fused sweeps, coefficients read as profiles along the graded
 // directions and material runs found at set-up.
 void advanceFieldsOneStep();
 
@@ -36,6 +36,12 @@ bool fastStepApplies();
 // (32768 by default, and for any value <= 0). Tests lower it to run tiny grids on many
 // threads.
 void setFastStepCellsPerThread(double cells);
+
+// Unless OMP_NUM_THREADS is set, advanceFieldsOneStep starts on every core and adapts the
+// number of threads to what runs fastest (on a machine shared with other busy processes,
+// about the free cores); results are the same for any count. Off: always the most threads
+// OpenMP allows (benchmarks and tests that want a fixed count turn it off).
+void setFastStepThreadAdaptation(bool adapt);
 
 namespace reference {
 
