@@ -47,9 +47,11 @@ std::string snapshotPath(const std::string& runDirectory, int step) {
 std::string snapshotText() {
     const PlaneLayout plane = selectedPlane();
     // Rows are probed and formatted in parallel, each into its own text, and joined in
-    // row order: the file is the same for any number of threads.
+    // row order: the file is the same for any number of threads. A small plane is done on
+    // one thread, which is quicker than starting the others.
     std::vector<std::string> rows(static_cast<std::size_t>(plane.rowCount));
-#pragma omp parallel for schedule(static)
+    const bool manyValues = static_cast<long long>(plane.rowCount) * plane.columnCount >= 4096;
+#pragma omp parallel for schedule(static) if (manyValues)
     for (int row = 0; row < plane.rowCount; ++row) {
         std::string& text = rows[static_cast<std::size_t>(row)];
         char number[64];
