@@ -1,8 +1,8 @@
 // The fast time step against the plain thirteen updates: random values in every field
 // grid (SimSpace, split parts, integrals, the outer-face planes), random materials with
 // lossy dielectrics and perfect conductors touching the boundary, small boxes down to one
-// cell thick, 0 to 3 layers, one and several threads. Every stored grid must be the same
-// bit for bit after every step.
+// cell thick, 0 to 3 layers, one and several threads, both builds of the row kernels.
+// Every stored grid must be the same bit for bit after every step.
 #include <gtest/gtest.h>
 
 #include <omp.h>
@@ -115,6 +115,7 @@ class FastStepTest : public SolverTest {
 protected:
     void TearDown() override {
         setFastStepCellsPerThread(0.0);
+        useBaselineKernels(false);
         setFastStepThreadAdaptation(std::getenv("OMP_NUM_THREADS") == nullptr);
         SolverTest::TearDown();
     }
@@ -130,13 +131,19 @@ protected:
         }
         setFastStepCellsPerThread(1.0);  // several threads even on a few cells
         setFastStepThreadAdaptation(false);
-        for (int threads : threadCounts) {
-            restore(start);
-            omp_set_num_threads(threads);
-            for (int step = 0; step < steps; ++step) {
-                advanceFieldsOneStep();
-                const std::string difference = firstDifference(expected[static_cast<std::size_t>(step)], storedState());
-                ASSERT_EQ(difference, "") << threads << " threads, step " << step;
+        // Both builds of the row kernels: the baseline and, where the processor has it, AVX2.
+        for (bool baseline : {true, false}) {
+            useBaselineKernels(baseline);
+            for (int threads : threadCounts) {
+                restore(start);
+                omp_set_num_threads(threads);
+                for (int step = 0; step < steps; ++step) {
+                    advanceFieldsOneStep();
+                    const std::string difference =
+                        firstDifference(expected[static_cast<std::size_t>(step)], storedState());
+                    ASSERT_EQ(difference, "") << (baseline ? "baseline" : "chosen") << " kernels, " << threads
+                                              << " threads, step " << step;
+                }
             }
         }
     }

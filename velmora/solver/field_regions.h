@@ -29,7 +29,8 @@ struct CellOwner {
     int a, b, c;
 };
 
-inline CellOwner ownerOfCell(int I, int J, int K) {
+// Always inlined: the fast step's AVX2 kernels must not share an out-of-line copy.
+[[gnu::always_inline]] inline CellOwner ownerOfCell(int I, int J, int K) {
     const int nx = config.nx, ny = config.ny, nz = config.nz, L = config.pmlLayers;
     if (I < 0) return {Region::pmlXLow, &fields.pmlXLow, I + L, J + L, K + L};
     if (I >= nx) return {Region::pmlXHigh, &fields.pmlXHigh, I - nx, J + L, K + L};

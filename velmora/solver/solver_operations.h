@@ -43,6 +43,10 @@ void setFastStepCellsPerThread(double cells);
 // OpenMP allows (benchmarks and tests that want a fixed count turn it off).
 void setFastStepThreadAdaptation(bool adapt);
 
+// The step runs the AVX2 build of its kernels where the processor has AVX2; true makes it
+// use the baseline build (for the tests, which compare both with the plain step).
+void useBaselineKernels(bool baseline);
+
 namespace reference {
 
 void updateSimHx();

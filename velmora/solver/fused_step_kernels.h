@@ -1,0 +1,756 @@
+#pragma once
+// The row kernels of the fast time step (fused_step.cpp describes the equations and the
+// sweep). This header is compiled twice, by fused_step_baseline.cpp for the instruction
+// set of the build and by fused_step_avx2.cpp for processors with AVX2, each into its own
+// namespace VELMORA_KERNEL_SET; the step picks one when it runs. Both sets do the same
+// double-precision operations in the same order (no contraction into fused multiply-adds),
+// so their results are the same bit for bit. The kernels use no inline function of a
+// header that another file could also emit (only raw pointers and the helpers below), so
+// that no AVX2 code can stand in for the baseline.
+#include <cstddef>
+#include <cstdint>
+
+#include "velmora/config/configuration.h"
+#include "velmora/solver/field_regions.h"
+#include "velmora/solver/fused_step_plan.h"
+
+#if defined(__clang__)
+#define VELMORA_INDEPENDENT_ITERATIONS _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define VELMORA_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
+#else
+#define VELMORA_INDEPENDENT_ITERATIONS
+#endif
+
+namespace velmora::fast::VELMORA_KERNEL_SET {
+
+namespace {
+
+inline int larger(int a, int b) { return a > b ? a : b; }
+inline int smaller(int a, int b) { return a < b ? a : b; }
+
+// Offset of [a][b][c] within a grid's values.
+template <typename Grid>
+inline std::size_t offsetIn(const Grid& g, int a, int b, int c) {
+    return (static_cast<std::size_t>(a) * static_cast<std::size_t>(g.d2) + static_cast<std::size_t>(b)) *
+               static_cast<std::size_t>(g.d3) +
+           static_cast<std::size_t>(c);
+}
+
+// ---------------------------------------------------------------------------------
+// Rows of values and the loops over them.
+
+// Consecutive values of one component along z from some cell on: a SimSpace total
+// (q == nullptr) or the two split parts of a slab.
+struct Line {
+    const float* p;
+    const float* q;
+    double first() const {
+        return q == nullptr ? static_cast<double>(p[0]) : static_cast<double>(p[0]) + static_cast<double>(q[0]);
+    }
+};
+
+// The line of `count` values of a component from the cell an owner describes; a
+// position outside its grid reads 0 (the wall beyond the box, or below the low faces
+// when there are no layers).
+Line lineAt(Component component, const CellOwner& o, int count) {
+    const Line wall{plan.zerosData, nullptr};
+    if (o.slab == nullptr) {
+        const Grid3& total = simSpaceGrid(component);
+        if (o.a < 0 || o.a >= total.d1 || o.b < 0 || o.b >= total.d2 || o.c < 0 || o.c + count > total.d3) return wall;
+        return {total.values + offsetIn(total, o.a, o.b, o.c), nullptr};
+    }
+    const SplitParts parts = splitParts(*o.slab, component);
+    const Grid3& g = *parts.first;
+    if (o.a < 0 || o.a >= g.d1 || o.b < 0 || o.b >= g.d2 || o.c < 0 || o.c + count > g.d3) return wall;
+    const std::size_t n = offsetIn(g, o.a, o.b, o.c);
+    return {g.values + n, parts.second->values + n};
+}
+
+inline double wide(float v) { return static_cast<double>(v); }
+
+template <bool Split>
+inline double valueAt(const float* p, const float* q, int n) {
+    if constexpr (Split)
+        return static_cast<double>(p[n]) + static_cast<double>(q[n]);
+    else
+        return static_cast<double>(p[n]);
+}
+
+inline float simMagnetic(double h, double next1, double f1, double c1, double next2, double f2, double c2) {
+    return static_cast<float>(h + (next1 - f1) * c1 - (next2 - f2) * c2);
+}
+
+// Magnetic update of one SimSpace row of n cells; Up are the rows at j+1, Front at i+1,
+// Top the values beyond the last cell (K = nz).
+template <bool UpSplit, bool FrontSplit>
+void simMagneticRow(int n, float* __restrict hx, float* __restrict hy, float* __restrict hz,
+                    const float* __restrict ex, const float* __restrict ey, const float* __restrict ez, Line exUp,
+                    Line ezUp, Line ezFront, Line eyFront, double exTop, double eyTop) {
+    const double cx = plan.hCoefX, cy = plan.hCoefY, cz = plan.hCoefZ;
+    const int last = n - 1;
+    {
+        const float* __restrict up = ezUp.p;
+        const float* __restrict upSecond = ezUp.q;
+        VELMORA_INDEPENDENT_ITERATIONS
+        for (int k = 0; k < last; ++k)
+            hx[k] = simMagnetic(wide(hx[k]), wide(ey[k + 1]), wide(ey[k]), cz, valueAt<UpSplit>(up, upSecond, k),
+                                wide(ez[k]), cy);
+        hx[last] = simMagnetic(wide(hx[last]), eyTop, wide(ey[last]), cz, valueAt<UpSplit>(up, upSecond, last),
+                               wide(ez[last]), cy);
+    }
+    {
+        const float* __restrict front = ezFront.p;
+        const float* __restrict frontSecond = ezFront.q;
+        VELMORA_INDEPENDENT_ITERATIONS
+        for (int k = 0; k < last; ++k)
+            hy[k] = simMagnetic(wide(hy[k]), valueAt<FrontSplit>(front, frontSecond, k), wide(ez[k]), cx,
+                                wide(ex[k + 1]), wide(ex[k]), cz);
+        hy[last] = simMagnetic(wide(hy[last]), valueAt<FrontSplit>(front, frontSecond, last), wide(ez[last]), cx,
+                               exTop, wide(ex[last]), cz);
+    }
+    {
+        const float* __restrict up = exUp.p;
+        const float* __restrict upSecond = exUp.q;
+        const float* __restrict front = eyFront.p;
+        const float* __restrict frontSecond = eyFront.q;
+        VELMORA_INDEPENDENT_ITERATIONS
+        for (int k = 0; k < n; ++k)
+            hz[k] = simMagnetic(wide(hz[k]), valueAt<UpSplit>(up, upSecond, k), wide(ex[k]), cy,
+                                valueAt<FrontSplit>(front, frontSecond, k), wide(ey[k]), cx);
+    }
+}
+
+template <bool Lossy>
+inline float simElectric(double e, double curl1, double curl2, double decay) {
+    if constexpr (Lossy)
+        return static_cast<float>(curl1 + decay * e - curl2);
+    else
+        return static_cast<float>(e + curl1 - curl2);
+}
+
+// Electric update of the cells k0 <= k < k1 (k0 >= 1) of one SimSpace row, one material;
+// Down are the rows at j-1, Back at i-1.
+template <bool DownSplit, bool BackSplit, bool Lossy>
+void simElectricCells(int k0, int k1, float* __restrict ex, float* __restrict ey, float* __restrict ez,
+                      const float* __restrict hx, const float* __restrict hy, const float* __restrict hz, Line hzDown,
+                      Line hxDown, Line hzBack, Line hyBack, const MaterialCoefficients& m) {
+    const double cx = m.eCoefX, cy = m.eCoefY, cz = m.eCoefZ, decay = m.eDecay;
+    {
+        const float* __restrict down = hzDown.p;
+        const float* __restrict downSecond = hzDown.q;
+        VELMORA_INDEPENDENT_ITERATIONS
+        for (int k = k0; k < k1; ++k)
+            ex[k] = simElectric<Lossy>(wide(ex[k]), (wide(hz[k]) - valueAt<DownSplit>(down, downSecond, k)) * cy,
+                                       (wide(hy[k]) - wide(hy[k - 1])) * cz, decay);
+    }
+    {
+        const float* __restrict back = hzBack.p;
+        const float* __restrict backSecond = hzBack.q;
+        VELMORA_INDEPENDENT_ITERATIONS
+        for (int k = k0; k < k1; ++k)
+            ey[k] = simElectric<Lossy>(wide(ey[k]), (wide(hx[k]) - wide(hx[k - 1])) * cz,
+                                       (wide(hz[k]) - valueAt<BackSplit>(back, backSecond, k)) * cx, decay);
+    }
+    {
+        const float* __restrict back = hyBack.p;
+        const float* __restrict backSecond = hyBack.q;
+        const float* __restrict down = hxDown.p;
+        const float* __restrict downSecond = hxDown.q;
+        VELMORA_INDEPENDENT_ITERATIONS
+        for (int k = k0; k < k1; ++k)
+            ez[k] = simElectric<Lossy>(wide(ez[k]), (wide(hy[k]) - valueAt<BackSplit>(back, backSecond, k)) * cx,
+                                       (wide(hx[k]) - valueAt<DownSplit>(down, downSecond, k)) * cy, decay);
+    }
+}
+
+// The first cell of a SimSpace row, whose z neighbours below lie in pmlZLow.
+template <bool Lossy>
+void simElectricFirstCell(float* ex, float* ey, float* ez, const float* hx, const float* hy, const float* hz,
+                          Line hzDown, Line hxDown, Line hzBack, Line hyBack, double hyBelow, double hxBelow,
+                          const MaterialCoefficients& m) {
+    const double cx = m.eCoefX, cy = m.eCoefY, cz = m.eCoefZ, decay = m.eDecay;
+    ex[0] = simElectric<Lossy>(wide(ex[0]), (wide(hz[0]) - hzDown.first()) * cy, (wide(hy[0]) - hyBelow) * cz, decay);
+    ey[0] = simElectric<Lossy>(wide(ey[0]), (wide(hx[0]) - hxBelow) * cz, (wide(hz[0]) - hzBack.first()) * cx, decay);
+    ez[0] = simElectric<Lossy>(wide(ez[0]), (wide(hy[0]) - hyBack.first()) * cx, (wide(hx[0]) - hxDown.first()) * cy,
+                               decay);
+}
+
+enum class Grade { none, uniform, varying };
+
+// A pair of rows whose sum in double is the value of a component: the two split parts
+// of a slab, or a SimSpace total with a row of -0 (x + -0 is x for every x, +0, -0 and
+// NaN included), or the wall: +0 with -0.
+struct Pair {
+    const float* p;
+    const float* q;
+};
+
+Pair pairOf(Line line) { return {line.p, line.q != nullptr ? line.q : plan.negativeZerosData}; }
+
+inline double sum(const float* __restrict p, const float* __restrict q, int c) {
+    return static_cast<double>(p[c]) + static_cast<double>(q[c]);
+}
+
+// The six magnetic parts of n cells of a layer row. Drivers: own Ex, Ey, Ez (their
+// parts); Ez, Ey one cell further along x; Ez, Ex further along y; Ey, Ex further along
+// z (zEy, zEx). Coefficients: kx, ky per row, z per cell (varying) or per row.
+struct LayerMagneticRow {
+    float *hxy, *hxz, *hyx, *hyz, *hzx, *hzy;
+    const float *exy, *exz, *eyx, *eyz, *ezx, *ezy;
+    Pair xEz, xEy, yEz, yEx, zEy, zEx;
+    const MagneticCoefficient *kx, *ky, *kz;
+    const double *kMinusBetaZ, *kPlusBetaZ, *hsKPlusBetaZ;
+};
+
+template <bool XNone, bool YNone, Grade Z>
+void layerMagneticCells(int n, const LayerMagneticRow& r) {
+    float* __restrict hxy = r.hxy;
+    float* __restrict hxz = r.hxz;
+    float* __restrict hyx = r.hyx;
+    float* __restrict hyz = r.hyz;
+    float* __restrict hzx = r.hzx;
+    float* __restrict hzy = r.hzy;
+    const float* __restrict exy = r.exy;
+    const float* __restrict exz = r.exz;
+    const float* __restrict eyx = r.eyx;
+    const float* __restrict eyz = r.eyz;
+    const float* __restrict ezx = r.ezx;
+    const float* __restrict ezy = r.ezy;
+    const float *__restrict xEz1 = r.xEz.p, *__restrict xEz2 = r.xEz.q;
+    const float *__restrict xEy1 = r.xEy.p, *__restrict xEy2 = r.xEy.q;
+    const float *__restrict yEz1 = r.yEz.p, *__restrict yEz2 = r.yEz.q;
+    const float *__restrict yEx1 = r.yEx.p, *__restrict yEx2 = r.yEx.q;
+    const float *__restrict zEy1 = r.zEy.p, *__restrict zEy2 = r.zEy.q;
+    const float *__restrict zEx1 = r.zEx.p, *__restrict zEx2 = r.zEx.q;
+    const double *__restrict kmbZ = r.kMinusBetaZ, *__restrict kpbZ = r.kPlusBetaZ, *__restrict hskZ = r.hsKPlusBetaZ;
+    const MagneticCoefficient kx = *r.kx, ky = *r.ky, kz = *r.kz;
+    VELMORA_INDEPENDENT_ITERATIONS
+    for (int c = 0; c < n; ++c) {
+        const double ex = sum(exy, exz, c), ey = sum(eyx, eyz, c), ez = sum(ezx, ezy, c);
+        // Along x (Hyx +dEz, Hzx -dEy) and y (Hxy -dEz, Hzy +dEx).
+        const double dEzX = sum(xEz1, xEz2, c) - ez, dEyX = sum(xEy1, xEy2, c) - ey;
+        const double dEzY = sum(yEz1, yEz2, c) - ez, dExY = sum(yEx1, yEx2, c) - ex;
+        const double dEyZ = sum(zEy1, zEy2, c) - ey, dExZ = sum(zEx1, zEx2, c) - ex;
+        if constexpr (XNone) {
+            hyx[c] = static_cast<float>(wide(hyx[c]) + 1.0 * dEzX / kx.hsKPlusBeta);
+            hzx[c] = static_cast<float>(wide(hzx[c]) + -1.0 * dEyX / kx.hsKPlusBeta);
+        } else {
+            hyx[c] = static_cast<float>(kx.kMinusBeta * wide(hyx[c]) / kx.kPlusBeta + 1.0 * dEzX / kx.hsKPlusBeta);
+            hzx[c] = static_cast<float>(kx.kMinusBeta * wide(hzx[c]) / kx.kPlusBeta + -1.0 * dEyX / kx.hsKPlusBeta);
+        }
+        if constexpr (YNone) {
+            hxy[c] = static_cast<float>(wide(hxy[c]) + -1.0 * dEzY / ky.hsKPlusBeta);
+            hzy[c] = static_cast<float>(wide(hzy[c]) + 1.0 * dExY / ky.hsKPlusBeta);
+        } else {
+            hxy[c] = static_cast<float>(ky.kMinusBeta * wide(hxy[c]) / ky.kPlusBeta + -1.0 * dEzY / ky.hsKPlusBeta);
+            hzy[c] = static_cast<float>(ky.kMinusBeta * wide(hzy[c]) / ky.kPlusBeta + 1.0 * dExY / ky.hsKPlusBeta);
+        }
+        if constexpr (Z == Grade::none) {
+            hxz[c] = static_cast<float>(wide(hxz[c]) + 1.0 * dEyZ / kz.hsKPlusBeta);
+            hyz[c] = static_cast<float>(wide(hyz[c]) + -1.0 * dExZ / kz.hsKPlusBeta);
+        } else if constexpr (Z == Grade::uniform) {
+            hxz[c] = static_cast<float>(kz.kMinusBeta * wide(hxz[c]) / kz.kPlusBeta + 1.0 * dEyZ / kz.hsKPlusBeta);
+            hyz[c] = static_cast<float>(kz.kMinusBeta * wide(hyz[c]) / kz.kPlusBeta + -1.0 * dExZ / kz.hsKPlusBeta);
+        } else {
+            hxz[c] = static_cast<float>(kmbZ[c] * wide(hxz[c]) / kpbZ[c] + 1.0 * dEyZ / hskZ[c]);
+            hyz[c] = static_cast<float>(kmbZ[c] * wide(hyz[c]) / kpbZ[c] + -1.0 * dExZ / hskZ[c]);
+        }
+    }
+}
+
+template <bool XNone, bool YNone>
+void layerMagneticCellsZ(Grade z, int n, const LayerMagneticRow& r) {
+    switch (z) {
+        case Grade::none: layerMagneticCells<XNone, YNone, Grade::none>(n, r); break;
+        case Grade::uniform: layerMagneticCells<XNone, YNone, Grade::uniform>(n, r); break;
+        case Grade::varying: layerMagneticCells<XNone, YNone, Grade::varying>(n, r); break;
+    }
+}
+
+void layerMagneticCellsAny(Grade z, int n, const LayerMagneticRow& r) {
+    const bool xNone = r.kx->lossless, yNone = r.ky->lossless;
+    if (xNone && yNone) layerMagneticCellsZ<true, true>(z, n, r);
+    else if (xNone) layerMagneticCellsZ<true, false>(z, n, r);
+    else if (yNone) layerMagneticCellsZ<false, true>(z, n, r);
+    else layerMagneticCellsZ<false, false>(z, n, r);
+}
+
+// The coefficients of a layer electric part for one material along a run.
+struct ElectricCoefficient {
+    double eps, sig, A, h, e0e;
+    double aMinusB, aPlusB, hs, sigSigmaU;  // for a uniform direction
+};
+
+ElectricCoefficient electricCoefficient(const MaterialCoefficients& m, int axis, std::size_t index) {
+    ElectricCoefficient k;
+    k.eps = m.epsilon;
+    k.sig = m.sigma;
+    k.A = plan.T * k.eps;
+    k.h = plan.h[axis];
+    k.e0e = eps0 * k.eps;
+    const double sigmaU = k.eps * plan.sigmaData[axis][index];
+    const double B = (k.sig + sigmaU) / 2.0;
+    k.aMinusB = k.A - B;
+    k.aPlusB = k.A + B;
+    k.hs = k.h * plan.stretchData[axis][index];
+    k.sigSigmaU = k.sig * sigmaU;
+    return k;
+}
+
+// The six electric parts of n cells of a layer row, one material: integral, then update.
+// Drivers: own Hx, Hy, Hz (their parts); Hz, Hy one cell back along x; Hz, Hx back along
+// y; Hy, Hx back along z.
+struct LayerElectricRow {
+    float *exy, *exz, *eyx, *eyz, *ezx, *ezy;
+    float *exyInt, *exzInt, *eyxInt, *eyzInt, *ezxInt, *ezyInt;
+    const float *hxy, *hxz, *hyx, *hyz, *hzx, *hzy;
+    Pair xHz, xHy, yHz, yHx, zHy, zHx;
+    ElectricCoefficient kx, ky, kz;
+    const double *sigmaZ, *stretchZ;
+};
+
+template <bool Varying>
+inline void zCoefficients(const ElectricCoefficient& k, const double* sigma, const double* stretch, int c,
+                          double& aMinusB, double& aPlusB, double& hs, double& sigSigmaU) {
+    if constexpr (Varying) {
+        const double sigmaU = k.eps * sigma[c];
+        const double B = (k.sig + sigmaU) / 2.0;
+        aMinusB = k.A - B;
+        aPlusB = k.A + B;
+        hs = k.h * stretch[c];
+        sigSigmaU = k.sig * sigmaU;
+    } else {
+        aMinusB = k.aMinusB;
+        aPlusB = k.aPlusB;
+        hs = k.hs;
+        sigSigmaU = k.sigSigmaU;
+    }
+}
+
+template <bool Lossless>
+inline float electricPart(double p, double dG, double sign, double aMinusB, double aPlusB, double hs,
+                          double sigSigmaU, float pInt, double e0e) {
+    double loss;
+    if constexpr (Lossless)
+        loss = sigSigmaU * wide(pInt);
+    else
+        loss = sigSigmaU * wide(pInt) / e0e;
+    return static_cast<float>((aMinusB * p + sign * dG / hs - loss) / aPlusB);
+}
+
+// Lossless: sig * sigmaU is +-0 and eps0 * eps positive for every part, so every
+// integral term is +-0 * PInt.
+template <bool ZVarying, bool Lossless>
+void layerElectricCells(int n, const LayerElectricRow& r) {
+    float *__restrict exy = r.exy, *__restrict exz = r.exz, *__restrict eyx = r.eyx;
+    float *__restrict eyz = r.eyz, *__restrict ezx = r.ezx, *__restrict ezy = r.ezy;
+    float *__restrict exyInt = r.exyInt, *__restrict exzInt = r.exzInt, *__restrict eyxInt = r.eyxInt;
+    float *__restrict eyzInt = r.eyzInt, *__restrict ezxInt = r.ezxInt, *__restrict ezyInt = r.ezyInt;
+    const float *__restrict hxy = r.hxy, *__restrict hxz = r.hxz, *__restrict hyx = r.hyx;
+    const float *__restrict hyz = r.hyz, *__restrict hzx = r.hzx, *__restrict hzy = r.hzy;
+    const float *__restrict xHz1 = r.xHz.p, *__restrict xHz2 = r.xHz.q;
+    const float *__restrict xHy1 = r.xHy.p, *__restrict xHy2 = r.xHy.q;
+    const float *__restrict yHz1 = r.yHz.p, *__restrict yHz2 = r.yHz.q;
+    const float *__restrict yHx1 = r.yHx.p, *__restrict yHx2 = r.yHx.q;
+    const float *__restrict zHy1 = r.zHy.p, *__restrict zHy2 = r.zHy.q;
+    const float *__restrict zHx1 = r.zHx.p, *__restrict zHx2 = r.zHx.q;
+    const double *__restrict sigmaZ = r.sigmaZ, *__restrict stretchZ = r.stretchZ;
+    const ElectricCoefficient kx = r.kx, ky = r.ky, kz = r.kz;
+    const double dt = plan.dtWide;
+    VELMORA_INDEPENDENT_ITERATIONS
+    for (int c = 0; c < n; ++c) {
+        const double hx = sum(hxy, hxz, c), hy = sum(hyx, hyz, c), hz = sum(hzx, hzy, c);
+        const double pxy = wide(exy[c]), pxz = wide(exz[c]), pyx = wide(eyx[c]);
+        const double pyz = wide(eyz[c]), pzx = wide(ezx[c]), pzy = wide(ezy[c]);
+        const float ixy = static_cast<float>(dt * pxy + wide(exyInt[c]));
+        const float ixz = static_cast<float>(dt * pxz + wide(exzInt[c]));
+        const float iyx = static_cast<float>(dt * pyx + wide(eyxInt[c]));
+        const float iyz = static_cast<float>(dt * pyz + wide(eyzInt[c]));
+        const float izx = static_cast<float>(dt * pzx + wide(ezxInt[c]));
+        const float izy = static_cast<float>(dt * pzy + wide(ezyInt[c]));
+        exyInt[c] = ixy;
+        exzInt[c] = ixz;
+        eyxInt[c] = iyx;
+        eyzInt[c] = iyz;
+        ezxInt[c] = izx;
+        ezyInt[c] = izy;
+        double zAmB, zApB, zHs, zSSU;
+        zCoefficients<ZVarying>(kz, sigmaZ, stretchZ, c, zAmB, zApB, zHs, zSSU);
+        // Exy: +dHz along y; Exz: -dHy along z; Eyx: -dHz along x; Eyz: +dHx along z;
+        // Ezx: +dHy along x; Ezy: -dHx along y.
+        exy[c] = electricPart<Lossless>(pxy, hz - sum(yHz1, yHz2, c), 1.0, ky.aMinusB, ky.aPlusB, ky.hs, ky.sigSigmaU,
+                                        ixy, ky.e0e);
+        exz[c] = electricPart<Lossless>(pxz, hy - sum(zHy1, zHy2, c), -1.0, zAmB, zApB, zHs, zSSU, ixz, kz.e0e);
+        eyx[c] = electricPart<Lossless>(pyx, hz - sum(xHz1, xHz2, c), -1.0, kx.aMinusB, kx.aPlusB, kx.hs,
+                                        kx.sigSigmaU, iyx, kx.e0e);
+        eyz[c] = electricPart<Lossless>(pyz, hx - sum(zHx1, zHx2, c), 1.0, zAmB, zApB, zHs, zSSU, iyz, kz.e0e);
+        ezx[c] = electricPart<Lossless>(pzx, hy - sum(xHy1, xHy2, c), 1.0, kx.aMinusB, kx.aPlusB, kx.hs,
+                                        kx.sigSigmaU, izx, kx.e0e);
+        ezy[c] = electricPart<Lossless>(pzy, hx - sum(yHx1, yHx2, c), -1.0, ky.aMinusB, ky.aPlusB, ky.hs,
+                                        ky.sigSigmaU, izy, ky.e0e);
+    }
+}
+
+void layerElectricCellsAny(bool zVarying, bool lossless, int n, const LayerElectricRow& r) {
+    if (zVarying) {
+        if (lossless) layerElectricCells<true, true>(n, r);
+        else layerElectricCells<true, false>(n, r);
+    } else {
+        if (lossless) layerElectricCells<false, true>(n, r);
+        else layerElectricCells<false, false>(n, r);
+    }
+}
+
+void integrateCells(int n, const float* __restrict part, float* __restrict integral) {
+    const double dt = plan.dtWide;
+    VELMORA_INDEPENDENT_ITERATIONS
+    for (int c = 0; c < n; ++c) integral[c] = static_cast<float>(dt * wide(part[c]) + wide(integral[c]));
+}
+
+// ---------------------------------------------------------------------------------
+// Box rows.
+
+// A box row (I, J) has three z ranges: K < 0, 0 <= K < nz, K >= nz. In the x-slab
+// planes all three lie in one slab; otherwise they are pmlZLow, SimSpace or a y-slab,
+// and pmlZHigh.
+struct Segment {
+    int K0, count;
+    CellOwner owner;
+};
+
+void rowSegments(int I, int J, Segment (&segment)[3]) {
+    const int K0[3] = {-plan.L, 0, plan.nz}, count[3] = {plan.L, plan.nz, plan.L};
+    for (int s = 0; s < 3; ++s) segment[s] = {K0[s], count[s], ownerOfCell(I, J, K0[s])};
+}
+
+// The two values of a pair at its first cell, copied so that a single boundary cell can
+// be updated by the row loops.
+struct PairValue {
+    float v[2];
+    explicit PairValue(Pair pair) : v{pair.p[0], pair.q[0]} {}
+    Pair pair() const { return {v, v + 1}; }
+};
+
+void layerMagneticSegment(int I, int J, const Segment& seg) {
+    PmlSlab& slab = *seg.owner.slab;
+    const int n = seg.count, L = plan.L;
+    const std::size_t zIndex = static_cast<std::size_t>(seg.K0 + L);
+    const int range = seg.K0 < 0 ? 0 : seg.K0 == 0 ? 1 : 2;
+    const CellOwner& o = seg.owner;
+    const std::size_t h = offsetIn(slab.Hxy, o.a, o.b, o.c), e = offsetIn(slab.Exy, o.a, o.b, o.c);
+    LayerMagneticRow r;
+    r.hxy = slab.Hxy.values + h;
+    r.hxz = slab.Hxz.values + h;
+    r.hyx = slab.Hyx.values + h;
+    r.hyz = slab.Hyz.values + h;
+    r.hzx = slab.Hzx.values + h;
+    r.hzy = slab.Hzy.values + h;
+    r.exy = slab.Exy.values + e;
+    r.exz = slab.Exz.values + e;
+    r.eyx = slab.Eyx.values + e;
+    r.eyz = slab.Eyz.values + e;
+    r.ezx = slab.Ezx.values + e;
+    r.ezy = slab.Ezy.values + e;
+    const CellOwner front = ownerOfCell(I + 1, J, seg.K0), up = ownerOfCell(I, J + 1, seg.K0);
+    r.xEz = pairOf(lineAt(Component::Ez, front, n));
+    r.xEy = pairOf(lineAt(Component::Ey, front, n));
+    r.yEz = pairOf(lineAt(Component::Ez, up, n));
+    r.yEx = pairOf(lineAt(Component::Ex, up, n));
+    r.zEy = {r.eyx + 1, r.eyz + 1};
+    r.zEx = {r.exy + 1, r.exz + 1};
+    r.kx = &plan.magneticData[0][static_cast<std::size_t>(I + L)];
+    r.ky = &plan.magneticData[1][static_cast<std::size_t>(J + L)];
+    r.kz = &plan.magneticData[2][zIndex];
+    r.kMinusBetaZ = plan.kMinusBetaZData + zIndex;
+    r.kPlusBetaZ = plan.kPlusBetaZData + zIndex;
+    r.hsKPlusBetaZ = plan.hsKPlusBetaZData + zIndex;
+    const Grade z = plan.zUniform[range] ? (r.kz->lossless ? Grade::none : Grade::uniform) : Grade::varying;
+    // Within the slab the neighbour further along z is the next value of the same row
+    // (the electric extent holds the outer face); else it is the first cell of the region
+    // above, and the last cell is done on its own.
+    const CellOwner above = ownerOfCell(I, J, seg.K0 + n);
+    if (above.slab == &slab) {
+        layerMagneticCellsAny(z, n, r);
+        return;
+    }
+    layerMagneticCellsAny(z, n - 1, r);
+    const int c = n - 1;
+    const PairValue ey(pairOf(lineAt(Component::Ey, above, 1))), ex(pairOf(lineAt(Component::Ex, above, 1)));
+    LayerMagneticRow last = r;
+    for (float** p : {&last.hxy, &last.hxz, &last.hyx, &last.hyz, &last.hzx, &last.hzy}) *p += c;
+    for (const float** p : {&last.exy, &last.exz, &last.eyx, &last.eyz, &last.ezx, &last.ezy}) *p += c;
+    for (Pair* p : {&last.xEz, &last.xEy, &last.yEz, &last.yEx}) *p = {p->p + c, p->q + c};
+    last.zEy = ey.pair();
+    last.zEx = ex.pair();
+    last.kz = &plan.magneticData[2][zIndex + static_cast<std::size_t>(c)];
+    last.kMinusBetaZ += c;
+    last.kPlusBetaZ += c;
+    last.hsKPlusBetaZ += c;
+    layerMagneticCellsAny(z, 1, last);
+}
+
+template <bool UpSplit, bool FrontSplit>
+void simMagneticAt(int i, int j, Line exUp, Line ezUp, Line ezFront, Line eyFront, double exTop, double eyTop) {
+    const std::size_t n = offsetIn(fields.Ex, i, j, 0);
+    simMagneticRow<UpSplit, FrontSplit>(plan.nz, fields.Hx.values + n, fields.Hy.values + n, fields.Hz.values + n,
+                                        fields.Ex.values + n, fields.Ey.values + n, fields.Ez.values + n, exUp, ezUp,
+                                        ezFront, eyFront, exTop, eyTop);
+}
+
+void simMagneticSegment(int i, int j) {
+    const int nz = plan.nz;
+    Line exUp, ezUp, ezFront, eyFront;
+    const std::size_t n = offsetIn(fields.Ex, i, j, 0);
+    if (j + 1 < plan.ny) {
+        exUp = {fields.Ex.values + n + nz, nullptr};
+        ezUp = {fields.Ez.values + n + nz, nullptr};
+    } else {
+        const CellOwner up = ownerOfCell(i, j + 1, 0);
+        exUp = lineAt(Component::Ex, up, nz);
+        ezUp = lineAt(Component::Ez, up, nz);
+    }
+    if (i + 1 < plan.nx) {
+        const std::size_t plane = static_cast<std::size_t>(plan.ny) * nz;
+        ezFront = {fields.Ez.values + n + plane, nullptr};
+        eyFront = {fields.Ey.values + n + plane, nullptr};
+    } else {
+        const CellOwner front = ownerOfCell(i + 1, j, 0);
+        ezFront = lineAt(Component::Ez, front, nz);
+        eyFront = lineAt(Component::Ey, front, nz);
+    }
+    const CellOwner top = ownerOfCell(i, j, nz);
+    const double exTop = lineAt(Component::Ex, top, 1).first(), eyTop = lineAt(Component::Ey, top, 1).first();
+    const bool upSplit = exUp.q != nullptr, frontSplit = ezFront.q != nullptr;
+    if (!upSplit && !frontSplit)
+        simMagneticAt<false, false>(i, j, exUp, ezUp, ezFront, eyFront, exTop, eyTop);
+    else if (upSplit && !frontSplit)
+        simMagneticAt<true, false>(i, j, exUp, ezUp, ezFront, eyFront, exTop, eyTop);
+    else if (!upSplit)
+        simMagneticAt<false, true>(i, j, exUp, ezUp, ezFront, eyFront, exTop, eyTop);
+    else
+        simMagneticAt<true, true>(i, j, exUp, ezUp, ezFront, eyFront, exTop, eyTop);
+}
+
+void magneticRow(int I, int J) {
+    Segment segment[3];
+    rowSegments(I, J, segment);
+    for (const Segment& seg : segment) {
+        if (seg.count == 0) continue;
+        if (seg.owner.slab == nullptr)
+            simMagneticSegment(I, J);
+        else
+            layerMagneticSegment(I, J, seg);
+    }
+}
+
+template <bool DownSplit, bool BackSplit>
+void simElectricRuns(int i, int j, Line hzDown, Line hxDown, Line hzBack, Line hyBack, double hyBelow,
+                     double hxBelow) {
+    const std::size_t n = offsetIn(fields.Ex, i, j, 0);
+    float *ex = fields.Ex.values + n, *ey = fields.Ey.values + n, *ez = fields.Ez.values + n;
+    const float *hx = fields.Hx.values + n, *hy = fields.Hy.values + n, *hz = fields.Hz.values + n;
+    const std::size_t row = static_cast<std::size_t>(i) * plan.ny + j;
+    for (std::uint32_t r = plan.simRowRunsData[row]; r < plan.simRowRunsData[row + 1]; ++r) {
+        const MaterialRun& run = plan.runsData[r];
+        int k0 = run.begin;
+        if (run.material == 1) {  // perfect conductor
+            for (int k = run.begin; k < run.end; ++k) ex[k] = ey[k] = ez[k] = 0.0f;
+            continue;
+        }
+        const MaterialCoefficients& m = plan.table[run.material];
+        const bool lossy = run.material != 0;
+        if (k0 == 0) {
+            if (lossy)
+                simElectricFirstCell<true>(ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow, m);
+            else
+                simElectricFirstCell<false>(ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow, m);
+            k0 = 1;
+        }
+        if (lossy)
+            simElectricCells<DownSplit, BackSplit, true>(k0, run.end, ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack,
+                                                         hyBack, m);
+        else
+            simElectricCells<DownSplit, BackSplit, false>(k0, run.end, ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack,
+                                                          hyBack, m);
+    }
+}
+
+void simElectricSegment(int i, int j) {
+    const int nz = plan.nz;
+    Line hzDown, hxDown, hzBack, hyBack;
+    const std::size_t n = offsetIn(fields.Hx, i, j, 0);
+    if (j > 0) {
+        hzDown = {fields.Hz.values + n - nz, nullptr};
+        hxDown = {fields.Hx.values + n - nz, nullptr};
+    } else {
+        const CellOwner down = ownerOfCell(i, j - 1, 0);
+        hzDown = lineAt(Component::Hz, down, nz);
+        hxDown = lineAt(Component::Hx, down, nz);
+    }
+    if (i > 0) {
+        const std::size_t plane = static_cast<std::size_t>(plan.ny) * nz;
+        hzBack = {fields.Hz.values + n - plane, nullptr};
+        hyBack = {fields.Hy.values + n - plane, nullptr};
+    } else {
+        const CellOwner back = ownerOfCell(i - 1, j, 0);
+        hzBack = lineAt(Component::Hz, back, nz);
+        hyBack = lineAt(Component::Hy, back, nz);
+    }
+    const CellOwner below = ownerOfCell(i, j, -1);
+    const double hyBelow = lineAt(Component::Hy, below, 1).first(), hxBelow = lineAt(Component::Hx, below, 1).first();
+    const bool downSplit = hzDown.q != nullptr, backSplit = hzBack.q != nullptr;
+    if (!downSplit && !backSplit)
+        simElectricRuns<false, false>(i, j, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow);
+    else if (downSplit && !backSplit)
+        simElectricRuns<true, false>(i, j, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow);
+    else if (!downSplit)
+        simElectricRuns<false, true>(i, j, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow);
+    else
+        simElectricRuns<true, true>(i, j, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow);
+}
+
+bool positiveFinite(double v) { return v > 0.0 && v <= 1.7976931348623157e308; }
+
+void layerElectricSegment(int I, int J, const Segment& seg) {
+    PmlSlab& slab = *seg.owner.slab;
+    const int L = plan.L, n = seg.count;
+    const std::size_t zIndex = static_cast<std::size_t>(seg.K0 + L);
+    const int range = seg.K0 < 0 ? 0 : seg.K0 == 0 ? 1 : 2;
+    const CellOwner& o = seg.owner;
+    const std::size_t h = offsetIn(slab.Hxy, o.a, o.b, o.c), e = offsetIn(slab.Exy, o.a, o.b, o.c);
+    float* part[6] = {slab.Exy.values + e, slab.Exz.values + e, slab.Eyx.values + e,
+                      slab.Eyz.values + e, slab.Ezx.values + e, slab.Ezy.values + e};
+    float* integral[6] = {slab.ExyInt.values + e, slab.ExzInt.values + e, slab.EyxInt.values + e,
+                          slab.EyzInt.values + e, slab.EzxInt.values + e, slab.EzyInt.values + e};
+    // Entries on the low outer faces of the box (I, J or K = -L) are the wall: their
+    // integrals advance, their values are not updated.
+    if (I == -L || J == -L) {
+        for (int p = 0; p < 6; ++p) integrateCells(n, part[p], integral[p]);
+        return;
+    }
+    LayerElectricRow r;
+    r.exy = part[0];
+    r.exz = part[1];
+    r.eyx = part[2];
+    r.eyz = part[3];
+    r.ezx = part[4];
+    r.ezy = part[5];
+    r.exyInt = integral[0];
+    r.exzInt = integral[1];
+    r.eyxInt = integral[2];
+    r.eyzInt = integral[3];
+    r.ezxInt = integral[4];
+    r.ezyInt = integral[5];
+    r.hxy = slab.Hxy.values + h;
+    r.hxz = slab.Hxz.values + h;
+    r.hyx = slab.Hyx.values + h;
+    r.hyz = slab.Hyz.values + h;
+    r.hzx = slab.Hzx.values + h;
+    r.hzy = slab.Hzy.values + h;
+    const CellOwner back = ownerOfCell(I - 1, J, seg.K0), down = ownerOfCell(I, J - 1, seg.K0);
+    r.xHz = pairOf(lineAt(Component::Hz, back, n));
+    r.xHy = pairOf(lineAt(Component::Hy, back, n));
+    r.yHz = pairOf(lineAt(Component::Hz, down, n));
+    r.yHx = pairOf(lineAt(Component::Hx, down, n));
+    r.zHy = {r.hyx - 1, r.hyz - 1};
+    r.zHx = {r.hxy - 1, r.hxz - 1};
+    r.sigmaZ = plan.sigmaData[2] + zIndex;
+    r.stretchZ = plan.stretchData[2] + zIndex;
+    const bool zVarying = !plan.zUniform[range];
+    const CellOwner below = ownerOfCell(I, J, seg.K0 - 1);
+    const bool ownBelow = below.slab == &slab;
+
+    const std::uint32_t* rowRuns = plan.slabRowRunsData[static_cast<int>(seg.owner.region)];
+    const std::size_t row = static_cast<std::size_t>(o.a) * static_cast<std::size_t>(slab.material.d2) +
+                            static_cast<std::size_t>(o.b);
+    const int c0 = o.c, c1 = o.c + n;
+    for (std::uint32_t run = rowRuns[row]; run < rowRuns[row + 1]; ++run) {
+        const MaterialRun& m = plan.runsData[run];
+        int begin = larger(m.begin, c0) - c0;
+        const int end = smaller(m.end, c1) - c0;
+        if (begin >= end) continue;
+        if (begin == 0 && seg.K0 == -L) {  // the wall at K = -L
+            for (int p = 0; p < 6; ++p) integrateCells(1, part[p], integral[p]);
+            begin = 1;
+            if (begin >= end) continue;
+        }
+        if (m.material == 1) {  // perfect conductor: the parts are held at 0
+            for (int p = 0; p < 6; ++p) {
+                integrateCells(end - begin, part[p] + begin, integral[p] + begin);
+                for (int c = begin; c < end; ++c) part[p][c] = 0.0f;
+            }
+            continue;
+        }
+        const MaterialCoefficients& material = plan.table[m.material];
+        LayerElectricRow cells = r;
+        cells.kx = electricCoefficient(material, 0, static_cast<std::size_t>(I + L));
+        cells.ky = electricCoefficient(material, 1, static_cast<std::size_t>(J + L));
+        cells.kz = electricCoefficient(material, 2, zIndex + static_cast<std::size_t>(begin));
+        const bool lossless = positiveFinite(cells.kx.e0e) && cells.kx.sigSigmaU == 0.0 &&
+                              cells.ky.sigSigmaU == 0.0 && (zVarying ? cells.kz.sig == 0.0 : cells.kz.sigSigmaU == 0.0);
+        for (float** p : {&cells.exy, &cells.exz, &cells.eyx, &cells.eyz, &cells.ezx, &cells.ezy, &cells.exyInt,
+                          &cells.exzInt, &cells.eyxInt, &cells.eyzInt, &cells.ezxInt, &cells.ezyInt})
+            *p += begin;
+        for (const float** p : {&cells.hxy, &cells.hxz, &cells.hyx, &cells.hyz, &cells.hzx, &cells.hzy}) *p += begin;
+        for (Pair* p : {&cells.xHz, &cells.xHy, &cells.yHz, &cells.yHx, &cells.zHy, &cells.zHx})
+            *p = {p->p + begin, p->q + begin};
+        cells.sigmaZ += begin;
+        cells.stretchZ += begin;
+        int count = end - begin;
+        if (begin == 0 && !ownBelow) {
+            // The first cell reads the region below along z.
+            const PairValue hy(pairOf(lineAt(Component::Hy, below, 1))), hx(pairOf(lineAt(Component::Hx, below, 1)));
+            LayerElectricRow first = cells;
+            first.zHy = hy.pair();
+            first.zHx = hx.pair();
+            layerElectricCellsAny(zVarying, lossless, 1, first);
+            for (float** p : {&cells.exy, &cells.exz, &cells.eyx, &cells.eyz, &cells.ezx, &cells.ezy, &cells.exyInt,
+                              &cells.exzInt, &cells.eyxInt, &cells.eyzInt, &cells.ezxInt, &cells.ezyInt})
+                *p += 1;
+            for (const float** p : {&cells.hxy, &cells.hxz, &cells.hyx, &cells.hyz, &cells.hzx, &cells.hzy}) *p += 1;
+            for (Pair* p : {&cells.xHz, &cells.xHy, &cells.yHz, &cells.yHx, &cells.zHy, &cells.zHx})
+                *p = {p->p + 1, p->q + 1};
+            cells.sigmaZ += 1;
+            cells.stretchZ += 1;
+            --count;
+        }
+        layerElectricCellsAny(zVarying, lossless, count, cells);
+    }
+}
+
+void electricRow(int I, int J) {
+    Segment segment[3];
+    rowSegments(I, J, segment);
+    for (const Segment& seg : segment) {
+        if (seg.count == 0) continue;
+        if (seg.owner.slab == nullptr)
+            simElectricSegment(I, J);
+        else
+            layerElectricSegment(I, J, seg);
+    }
+}
+
+// The rows of the x-planes I0 <= I < I1 in tiles along y; the magnetic update of the
+// last plane is already done when lastPlaneDone.
+void sweepPlanes(int I0, int I1, bool lastPlaneDone) {
+    const int J0 = -plan.L, J1 = plan.ny + plan.L;
+    for (int T0 = J0; T0 < J1; T0 += plan.tileRows) {
+        const int T1 = smaller(T0 + plan.tileRows, J1);
+        for (int I = I0; I < I1; ++I)
+            for (int J = T0; J < T1; ++J) {
+                if (!(lastPlaneDone && I == I1 - 1)) magneticRow(I, J);
+                electricRow(I, J);
+            }
+    }
+}
+
+}  // namespace
+
+void sweep(int I0, int I1, bool lastPlaneDone) { sweepPlanes(I0, I1, lastPlaneDone); }
+
+void magneticPlane(int I) {
+    for (int J = -plan.L; J < plan.ny + plan.L; ++J) magneticRow(I, J);
+}
+
+}  // namespace velmora::fast::VELMORA_KERNEL_SET
