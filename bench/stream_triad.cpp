@@ -1,7 +1,10 @@
-// Memory bandwidth of this machine, STREAM style: the triad a[i] = b[i] + s * c[i] over
-// arrays far larger than the caches, on one thread and on every thread. Bytes counted per
-// element: 8 read from b, 8 from c, 8 written to a (24, as STREAM counts them; the
-// cache-line fill before the write is not counted). The best of several repetitions.
+// Memory bandwidth of this machine, STREAM style, over arrays far larger than the caches,
+// on one thread and on every thread; the best of several repetitions.
+//   triad   a[i] = b[i] + s * c[i]   24 bytes counted per element (8 read from b, 8 from c,
+//                                     8 written to a), as STREAM counts them; the memory also
+//                                     moves the line of a in before it is written (32 bytes)
+//   update  a[i] = a[i] + s * b[i]   24 bytes (a read and written in place, b read): the
+//                                     pattern of the solver, whose fields are updated in place
 //
 //   velmora_stream [--elements 40000000] [--reps 10] [--threads 1,all]
 #include <omp.h>
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora_stream: not enough memory\n");
         return 1;
     }
-    std::printf("%-8s %12s %12s\n", "threads", "triad GB/s", "elements");
+    std::printf("%-8s %12s %12s %12s\n", "threads", "triad GB/s", "update GB/s", "elements");
     for (int threads : threadCounts) {
         omp_set_num_threads(threads);
         // First touch by the threads that use the pages.
@@ -58,15 +61,20 @@ int main(int argc, char** argv) {
             b[i] = 1.0;
             c[i] = 2.0;
         }
-        double best = 1e30;
+        double triad = 1e30, update = 1e30;
         for (int rep = 0; rep < repetitions; ++rep) {
             const double s = 3.0 + rep;
-            const auto start = std::chrono::steady_clock::now();
+            auto start = std::chrono::steady_clock::now();
 #pragma omp parallel for schedule(static)
             for (long long i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            triad = std::min(triad, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            start = std::chrono::steady_clock::now();
+#pragma omp parallel for schedule(static)
+            for (long long i = 0; i < n; ++i) a[i] = a[i] + 1e-3 * b[i];
+            update = std::min(update, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
-        std::printf("%-8d %12.2f %12lld\n", threads, 24.0 * static_cast<double>(n) / best * 1e-9, n);
+        std::printf("%-8d %12.2f %12.2f %12lld\n", threads, 24.0 * static_cast<double>(n) / triad * 1e-9,
+                    24.0 * static_cast<double>(n) / update * 1e-9, n);
         std::fflush(stdout);
     }
     std::printf("check %g\n", a[n / 2]);
