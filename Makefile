@@ -6,7 +6,7 @@ EXAMPLE ?= examples/point-source
 BUILD := build/release
 SANITIZED := build/sanitize
 
-.PHONY: deps build build-sanitize run test test-release test-sanitize fuzz-smoke clean
+.PHONY: deps build build-sanitize run test test-release test-sanitize fuzz-smoke native-compare clean
 
 deps:
 	@tools/install-deps.sh
@@ -34,6 +34,10 @@ test-sanitize: build-sanitize
 
 
 test: test-release test-sanitize
+
+# The same run files from a plain and a -march=native build, byte for byte.
+native-compare: deps
+	tests/native_build_compare.sh
 
 # A one-minute coverage-guided fuzzing run of the configuration reader (clang, libFuzzer).
 fuzz-smoke: deps
