@@ -95,6 +95,34 @@ TEST_F(WholeRun, FilesAreTheSameForEveryRunAndThreadCount) {
     EXPECT_NE(file(one, "output.dat").find("e-0"), std::string::npos);
 }
 
+// The same with enough cells that the solver splits the work between threads (it keeps
+// about 32768 cells per thread) and that snapshots are probed in parallel (4096 values or
+// more), and once without OMP_NUM_THREADS, where the step changes its thread count while
+// it runs.
+TEST_F(WholeRun, FilesAreTheSameWhenTheWorkIsSplitBetweenThreads) {
+    ConfigurationText configuration;
+    configuration.cells = "64 64 40";
+    configuration.materials = {"4 0.05", "2.5 0"};
+    configuration.materialBoxes = {"40 10 10 50 50 30 2", "0 0 0 63 3 39 1", "20 20 0 30 30 12 3"};
+    configuration.transmitterBoxes = {"32 32 20 32 32 20 1"};
+    configuration.receiverBoxes = {"10 32 20 60 32 20 6 10", "32 32 2 32 32 2 7 1"};
+    configuration.snapshot = "10 3 20 6";
+    const std::string one = directoryFor(configuration), four = directoryFor(configuration),
+                      adapting = directoryFor(configuration);
+    ASSERT_EQ(testing::runVelmora(one, 1).exitStatus, 0);
+    ASSERT_EQ(testing::runVelmora(four, 4).exitStatus, 0);
+    const auto run = testing::runProgram("env -u OMP_NUM_THREADS '" VELMORA_EXECUTABLE "' '" + adapting + "'");
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    const auto names = testing::fileNames(one);
+    ASSERT_EQ(names, testing::fileNames(four));
+    ASSERT_EQ(names, testing::fileNames(adapting));
+    for (const auto& name : names) {
+        EXPECT_EQ(file(one, name), file(four, name)) << name << " differs between 1 and 4 threads";
+        EXPECT_EQ(file(one, name), file(adapting, name)) << name << " differs with the adapting thread count";
+    }
+    EXPECT_NE(file(one, "output.dat").find("e-0"), std::string::npos);
+}
+
 // A Gaussian pulse from one transmitter cell reaches a receiver at distance d along
 // an axis at t0 + d/c. The cell is driven in Ez; receivers on the x axis through it lie
 // broadside to it, where the near, intermediate and far field terms of the small source
