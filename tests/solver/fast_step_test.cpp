@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/solver/solver_fixture.h"
@@ -116,6 +117,7 @@ protected:
     void TearDown() override {
         setFastStepCellsPerThread(0.0);
         useBaselineKernels(false);
+        setFastStepShortRow(64);
         setFastStepThreadAdaptation(std::getenv("OMP_NUM_THREADS") == nullptr);
         SolverTest::TearDown();
     }
@@ -131,9 +133,11 @@ protected:
         }
         setFastStepCellsPerThread(1.0);  // several threads even on a few cells
         setFastStepThreadAdaptation(false);
-        // Both builds of the row kernels: the baseline and, where the processor has it, AVX2.
-        for (bool baseline : {true, false}) {
+        // Both builds of the row kernels (the baseline and, where the processor has it,
+        // AVX2), with the boundary cells of short rows in the vector loop and peeled off.
+        for (const auto& [baseline, shortRow] : {std::pair{true, 64}, std::pair{false, 64}, std::pair{false, 0}}) {
             useBaselineKernels(baseline);
+            setFastStepShortRow(shortRow);
             for (int threads : threadCounts) {
                 restore(start);
                 omp_set_num_threads(threads);
@@ -141,8 +145,8 @@ protected:
                     advanceFieldsOneStep();
                     const std::string difference =
                         firstDifference(expected[static_cast<std::size_t>(step)], storedState());
-                    ASSERT_EQ(difference, "") << (baseline ? "baseline" : "chosen") << " kernels, " << threads
-                                              << " threads, step " << step;
+                    ASSERT_EQ(difference, "") << (baseline ? "baseline" : "chosen") << " kernels, short rows up to "
+                                              << shortRow << ", " << threads << " threads, step " << step;
                 }
             }
         }

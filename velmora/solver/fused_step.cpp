@@ -76,6 +76,11 @@ using fast::MaterialRun;
 using fast::FastStepPlan;
 
 namespace {
+// The short-row length the next plan takes (setFastStepShortRow).
+int shortRowCells = fast::fastStepShortRowLimit;
+}  // namespace
+
+namespace {
 
 // ---------------------------------------------------------------------------------
 // The set-up: profiles, material runs, thread partition.
@@ -261,6 +266,7 @@ bool buildPlan() {
     const int rowBytes = 24 * (nz + 2 * L);
     plan.tileRows = std::max(4, (192 * 1024) / std::max(1, rowBytes));
 
+    plan.shortRow = shortRowCells;
     plan.zerosData = plan.zeros.data();
     plan.negativeZerosData = plan.negativeZeros.data();
     plan.runsData = plan.runs.data();
@@ -407,6 +413,11 @@ KernelSet chosenKernels() {
 void prepareFastStep() { plan.applies = buildPlan(); }
 
 void useBaselineKernels(bool baseline) { baselineForced = baseline; }
+
+void setFastStepShortRow(int cells) {
+    shortRowCells = std::clamp(cells, 0, fast::fastStepShortRowLimit);
+    plan.shortRow = shortRowCells;
+}
 
 void setFastStepCellsPerThread(double cells) { cellsPerThread = cells > 0.0 ? cells : defaultCellsPerThread; }
 

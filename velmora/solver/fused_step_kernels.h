@@ -424,6 +424,11 @@ void rowSegments(int I, int J, Segment (&segment)[3]) {
     for (int s = 0; s < 3; ++s) segment[s] = {K0[s], count[s], ownerOfCell(I, J, K0[s])};
 }
 
+// Rows up to plan.shortRow (at most shortRow) cells are updated in one vector loop,
+// boundary cells included: a peeled cell would leave a scalar remainder that costs more
+// than the rest of a short row.
+constexpr int shortRow = fastStepShortRowLimit;
+
 // The two values of a pair at its first cell, copied so that a single boundary cell can
 // be updated by the row loops.
 struct PairValue {
@@ -474,9 +479,28 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
         layerMagneticCellsAny(z, n, r);
         return;
     }
-    layerMagneticCellsAny(z, n - 1, r);
     const int c = n - 1;
     const PairValue ey(pairOf(lineAt(Component::Ey, above, 1))), ex(pairOf(lineAt(Component::Ex, above, 1)));
+    if (n <= plan.shortRow) {
+        // A short row stays one vector loop: its z neighbours come from a copy whose last
+        // entry is the first cell of the region above.
+        float ey1[shortRow], ey2[shortRow], ex1[shortRow], ex2[shortRow];
+        for (int k = 0; k < c; ++k) {
+            ey1[k] = r.eyx[k + 1];
+            ey2[k] = r.eyz[k + 1];
+            ex1[k] = r.exy[k + 1];
+            ex2[k] = r.exz[k + 1];
+        }
+        ey1[c] = ey.v[0];
+        ey2[c] = ey.v[1];
+        ex1[c] = ex.v[0];
+        ex2[c] = ex.v[1];
+        r.zEy = {ey1, ey2};
+        r.zEx = {ex1, ex2};
+        layerMagneticCellsAny(z, n, r);
+        return;
+    }
+    layerMagneticCellsAny(z, n - 1, r);
     LayerMagneticRow last = r;
     for (float** p : {&last.hxy, &last.hxz, &last.hyx, &last.hyz, &last.hzx, &last.hzy}) *p += c;
     for (const float** p : {&last.exy, &last.exz, &last.eyx, &last.eyz, &last.ezx, &last.ezy}) *p += c;
@@ -670,7 +694,9 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
         int begin = larger(m.begin, c0) - c0;
         const int end = smaller(m.end, c1) - c0;
         if (begin >= end) continue;
-        if (begin == 0 && seg.K0 == -L) {  // the wall at K = -L
+        const bool wallFirst = begin == 0 && seg.K0 == -L;  // the wall at K = -L
+        const bool shortRun = end - begin <= plan.shortRow;
+        if (wallFirst && (m.material == 1 || !shortRun)) {
             for (int p = 0; p < 6; ++p) integrateCells(1, part[p], integral[p]);
             begin = 1;
             if (begin >= end) continue;
@@ -698,7 +724,38 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
         cells.sigmaZ += begin;
         cells.stretchZ += begin;
         int count = end - begin;
-        if (begin == 0 && !ownBelow) {
+        const bool foreignFirst = begin == 0 && !ownBelow && !wallFirst;
+        if (shortRun && (wallFirst || foreignFirst)) {
+            // A short run stays one vector loop. Its z neighbours come from a copy whose
+            // first entry is the last cell of the region below (a wall cell reads 0 and is
+            // put back afterwards: only its integrals advance).
+            float hy1[shortRow], hy2[shortRow], hx1[shortRow], hx2[shortRow];
+            if (wallFirst) {
+                hy1[0] = hy2[0] = hx1[0] = hx2[0] = 0.0f;
+            } else {
+                const PairValue hy(pairOf(lineAt(Component::Hy, below, 1))), hx(pairOf(lineAt(Component::Hx, below, 1)));
+                hy1[0] = hy.v[0];
+                hy2[0] = hy.v[1];
+                hx1[0] = hx.v[0];
+                hx2[0] = hx.v[1];
+            }
+            for (int k = 1; k < count; ++k) {
+                hy1[k] = cells.hyx[k - 1];
+                hy2[k] = cells.hyz[k - 1];
+                hx1[k] = cells.hxy[k - 1];
+                hx2[k] = cells.hxz[k - 1];
+            }
+            cells.zHy = {hy1, hy2};
+            cells.zHx = {hx1, hx2};
+            float* const wallPart[6] = {cells.exy, cells.exz, cells.eyx, cells.eyz, cells.ezx, cells.ezy};
+            float kept[6];
+            for (int p = 0; p < 6; ++p) kept[p] = wallPart[p][0];
+            layerElectricCellsAny(zVarying, lossless, count, cells);
+            if (wallFirst)
+                for (int p = 0; p < 6; ++p) wallPart[p][0] = kept[p];
+            continue;
+        }
+        if (foreignFirst) {
             // The first cell reads the region below along z.
             const PairValue hy(pairOf(lineAt(Component::Hy, below, 1))), hx(pairOf(lineAt(Component::Hx, below, 1)));
             LayerElectricRow first = cells;

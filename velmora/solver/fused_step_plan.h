@@ -10,6 +10,9 @@
 
 namespace velmora::fast {
 
+// The longest row the kernels update in one vector loop with its boundary cells.
+inline constexpr int fastStepShortRowLimit = 64;
+
 struct MagneticCoefficient {
     double kMinusBeta, kPlusBeta, hsKPlusBeta;
     bool lossless;  // beta = 0 and s = 1: (K - beta) * P / (K + beta) is P exactly
@@ -53,6 +56,7 @@ struct FastStepPlan {
     std::vector<double> planeCost;              // work estimate per x-plane
     std::vector<double> workBefore;             // sum of planeCost before each plane, and the total
     int tileRows = 1;
+    int shortRow = fastStepShortRowLimit;
 
     // The same tables as raw pointers, for the kernels.
     const float* zerosData = nullptr;

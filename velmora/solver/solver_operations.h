@@ -47,6 +47,11 @@ void setFastStepThreadAdaptation(bool adapt);
 // use the baseline build (for the tests, which compare both with the plain step).
 void useBaselineKernels(bool baseline);
 
+// Rows of the layers up to this many cells (0 to 64, default 64) are updated in one vector
+// loop with their boundary cells; longer ones peel the boundary cells off. Tests set 0 to
+// run the peeled form on small grids.
+void setFastStepShortRow(int cells);
+
 namespace reference {
 
 void updateSimHx();
