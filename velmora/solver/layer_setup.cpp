@@ -28,6 +28,7 @@
 // parts are held at 0 by the update.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "velmora/config/configuration.h"
 #include "velmora/solver/grading_functions.h"
@@ -82,8 +83,27 @@ void setupLayerCoefficients() {
         {&PmlSlab::sigmaY, &PmlSlab::sigmaStarY, &PmlSlab::stretchY, config.dy, config.ny},
         {&PmlSlab::sigmaZ, &PmlSlab::sigmaStarZ, &PmlSlab::stretchZ, config.dz, config.nz},
     };
+    // The three values of each direction and layer distance n = 1..L, computed once: they
+    // depend on nothing else.
+    struct Graded {
+        float sigma, sigmaStar, stretch;
+    };
+    std::vector<Graded> graded[3];
+    for (int d = 0; d < 3; ++d) {
+        graded[d].resize(static_cast<std::size_t>(L) + 1);
+        const double h = static_cast<double>(gradings[d].cellSize);
+        for (int layer = 1; layer <= L; ++layer) {
+            const float x = static_cast<float>(static_cast<double>(layer) * h);
+            const float D = static_cast<float>(static_cast<double>(L) * h);
+            const float sigma = static_cast<float>(conductivityProfile(x, D, maxConductivity));
+            graded[d][static_cast<std::size_t>(layer)] = {
+                sigma, static_cast<float>(mu0 / eps0 * static_cast<double>(sigma)),
+                static_cast<float>(stretchingProfile(x, D, maxStretching, exponent))};
+        }
+    }
     for (const SlabGeometry& g : slabGeometries()) {
         PmlSlab& slab = *g.slab;
+#pragma omp parallel for schedule(static)
         for (int a = 0; a < g.hExtent.x; ++a) {
             for (int b = 0; b < g.hExtent.y; ++b) {
                 for (int c = 0; c < g.hExtent.z; ++c) {
@@ -92,13 +112,10 @@ void setupLayerCoefficients() {
                         const Grading& grading = gradings[d];
                         const int layer = layerDistance(global[d], grading.extent);
                         if (layer == 0) continue;
-                        const float x = static_cast<float>(static_cast<double>(layer) * static_cast<double>(grading.cellSize));
-                        const float D = static_cast<float>(static_cast<double>(L) * static_cast<double>(grading.cellSize));
-                        const float sigma = static_cast<float>(conductivityProfile(x, D, maxConductivity));
-                        (slab.*grading.sigma)[a][b][c] = sigma;
-                        (slab.*grading.sigmaStar)[a][b][c] = static_cast<float>(mu0 / eps0 * static_cast<double>(sigma));
-                        (slab.*grading.stretch)[a][b][c] =
-                            static_cast<float>(stretchingProfile(x, D, maxStretching, exponent));
+                        const Graded& v = graded[d][static_cast<std::size_t>(layer)];
+                        (slab.*grading.sigma)[a][b][c] = v.sigma;
+                        (slab.*grading.sigmaStar)[a][b][c] = v.sigmaStar;
+                        (slab.*grading.stretch)[a][b][c] = v.stretch;
                     }
                 }
             }
