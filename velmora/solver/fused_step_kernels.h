@@ -89,36 +89,25 @@ void simMagneticRow(int n, float* __restrict hx, float* __restrict hy, float* __
                     Line ezUp, Line ezFront, Line eyFront, double exTop, double eyTop) {
     const double cx = plan.hCoefX, cy = plan.hCoefY, cz = plan.hCoefZ;
     const int last = n - 1;
-    {
-        const float* __restrict up = ezUp.p;
-        const float* __restrict upSecond = ezUp.q;
-        VELMORA_INDEPENDENT_ITERATIONS
-        for (int k = 0; k < last; ++k)
-            hx[k] = simMagnetic(wide(hx[k]), wide(ey[k + 1]), wide(ey[k]), cz, valueAt<UpSplit>(up, upSecond, k),
-                                wide(ez[k]), cy);
-        hx[last] = simMagnetic(wide(hx[last]), eyTop, wide(ey[last]), cz, valueAt<UpSplit>(up, upSecond, last),
-                               wide(ez[last]), cy);
+    const float *__restrict exU = exUp.p, *__restrict exU2 = exUp.q;
+    const float *__restrict ezU = ezUp.p, *__restrict ezU2 = ezUp.q;
+    const float *__restrict ezF = ezFront.p, *__restrict ezF2 = ezFront.q;
+    const float *__restrict eyF = eyFront.p, *__restrict eyF2 = eyFront.q;
+    // All three components of a cell in one pass, so that each electric value is widened
+    // once for the two components that read it.
+    VELMORA_INDEPENDENT_ITERATIONS
+    for (int k = 0; k < last; ++k) {
+        const double x = wide(ex[k]), y = wide(ey[k]), z = wide(ez[k]);
+        hx[k] = simMagnetic(wide(hx[k]), wide(ey[k + 1]), y, cz, valueAt<UpSplit>(ezU, ezU2, k), z, cy);
+        hy[k] = simMagnetic(wide(hy[k]), valueAt<FrontSplit>(ezF, ezF2, k), z, cx, wide(ex[k + 1]), x, cz);
+        hz[k] = simMagnetic(wide(hz[k]), valueAt<UpSplit>(exU, exU2, k), x, cy, valueAt<FrontSplit>(eyF, eyF2, k), y,
+                            cx);
     }
-    {
-        const float* __restrict front = ezFront.p;
-        const float* __restrict frontSecond = ezFront.q;
-        VELMORA_INDEPENDENT_ITERATIONS
-        for (int k = 0; k < last; ++k)
-            hy[k] = simMagnetic(wide(hy[k]), valueAt<FrontSplit>(front, frontSecond, k), wide(ez[k]), cx,
-                                wide(ex[k + 1]), wide(ex[k]), cz);
-        hy[last] = simMagnetic(wide(hy[last]), valueAt<FrontSplit>(front, frontSecond, last), wide(ez[last]), cx,
-                               exTop, wide(ex[last]), cz);
-    }
-    {
-        const float* __restrict up = exUp.p;
-        const float* __restrict upSecond = exUp.q;
-        const float* __restrict front = eyFront.p;
-        const float* __restrict frontSecond = eyFront.q;
-        VELMORA_INDEPENDENT_ITERATIONS
-        for (int k = 0; k < n; ++k)
-            hz[k] = simMagnetic(wide(hz[k]), valueAt<UpSplit>(up, upSecond, k), wide(ex[k]), cy,
-                                valueAt<FrontSplit>(front, frontSecond, k), wide(ey[k]), cx);
-    }
+    const double x = wide(ex[last]), y = wide(ey[last]), z = wide(ez[last]);
+    hx[last] = simMagnetic(wide(hx[last]), eyTop, y, cz, valueAt<UpSplit>(ezU, ezU2, last), z, cy);
+    hy[last] = simMagnetic(wide(hy[last]), valueAt<FrontSplit>(ezF, ezF2, last), z, cx, exTop, x, cz);
+    hz[last] = simMagnetic(wide(hz[last]), valueAt<UpSplit>(exU, exU2, last), x, cy,
+                           valueAt<FrontSplit>(eyF, eyF2, last), y, cx);
 }
 
 template <bool Lossy>
@@ -136,31 +125,20 @@ void simElectricCells(int k0, int k1, float* __restrict ex, float* __restrict ey
                       const float* __restrict hx, const float* __restrict hy, const float* __restrict hz, Line hzDown,
                       Line hxDown, Line hzBack, Line hyBack, const MaterialCoefficients& m) {
     const double cx = m.eCoefX, cy = m.eCoefY, cz = m.eCoefZ, decay = m.eDecay;
-    {
-        const float* __restrict down = hzDown.p;
-        const float* __restrict downSecond = hzDown.q;
-        VELMORA_INDEPENDENT_ITERATIONS
-        for (int k = k0; k < k1; ++k)
-            ex[k] = simElectric<Lossy>(wide(ex[k]), (wide(hz[k]) - valueAt<DownSplit>(down, downSecond, k)) * cy,
-                                       (wide(hy[k]) - wide(hy[k - 1])) * cz, decay);
-    }
-    {
-        const float* __restrict back = hzBack.p;
-        const float* __restrict backSecond = hzBack.q;
-        VELMORA_INDEPENDENT_ITERATIONS
-        for (int k = k0; k < k1; ++k)
-            ey[k] = simElectric<Lossy>(wide(ey[k]), (wide(hx[k]) - wide(hx[k - 1])) * cz,
-                                       (wide(hz[k]) - valueAt<BackSplit>(back, backSecond, k)) * cx, decay);
-    }
-    {
-        const float* __restrict back = hyBack.p;
-        const float* __restrict backSecond = hyBack.q;
-        const float* __restrict down = hxDown.p;
-        const float* __restrict downSecond = hxDown.q;
-        VELMORA_INDEPENDENT_ITERATIONS
-        for (int k = k0; k < k1; ++k)
-            ez[k] = simElectric<Lossy>(wide(ez[k]), (wide(hy[k]) - valueAt<BackSplit>(back, backSecond, k)) * cx,
-                                       (wide(hx[k]) - valueAt<DownSplit>(down, downSecond, k)) * cy, decay);
+    const float *__restrict hzD = hzDown.p, *__restrict hzD2 = hzDown.q;
+    const float *__restrict hxD = hxDown.p, *__restrict hxD2 = hxDown.q;
+    const float *__restrict hzB = hzBack.p, *__restrict hzB2 = hzBack.q;
+    const float *__restrict hyB = hyBack.p, *__restrict hyB2 = hyBack.q;
+    // All three components of a cell in one pass (each magnetic value widened once).
+    VELMORA_INDEPENDENT_ITERATIONS
+    for (int k = k0; k < k1; ++k) {
+        const double x = wide(hx[k]), y = wide(hy[k]), z = wide(hz[k]);
+        ex[k] = simElectric<Lossy>(wide(ex[k]), (z - valueAt<DownSplit>(hzD, hzD2, k)) * cy,
+                                   (y - wide(hy[k - 1])) * cz, decay);
+        ey[k] = simElectric<Lossy>(wide(ey[k]), (x - wide(hx[k - 1])) * cz,
+                                   (z - valueAt<BackSplit>(hzB, hzB2, k)) * cx, decay);
+        ez[k] = simElectric<Lossy>(wide(ez[k]), (y - valueAt<BackSplit>(hyB, hyB2, k)) * cx,
+                                   (x - valueAt<DownSplit>(hxD, hxD2, k)) * cy, decay);
     }
 }
 
