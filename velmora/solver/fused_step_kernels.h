@@ -15,6 +15,9 @@
 #include "velmora/solver/fused_step_plan.h"
 
 #if defined(__clang__)
+// Clang (the fuzzing build) vectorises most of these loops but not the largest; that is
+// no fault of the loop, so it is not reported.
+#pragma clang diagnostic ignored "-Wpass-failed"
 #define VELMORA_INDEPENDENT_ITERATIONS _Pragma("clang loop vectorize(assume_safety)")
 #elif defined(__GNUC__)
 #define VELMORA_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
