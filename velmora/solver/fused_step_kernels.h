@@ -438,11 +438,25 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
     r.eyz = slab.Eyz.values + e;
     r.ezx = slab.Ezx.values + e;
     r.ezy = slab.Ezy.values + e;
+    // The rows further along x and y: in the same slab a plane or a row of the electric
+    // extent further on, else in the region that owns them.
     const CellOwner front = ownerOfCell(I + 1, J, seg.K0), up = ownerOfCell(I, J + 1, seg.K0);
-    r.xEz = pairOf(lineAt(Component::Ez, front, n));
-    r.xEy = pairOf(lineAt(Component::Ey, front, n));
-    r.yEz = pairOf(lineAt(Component::Ez, up, n));
-    r.yEx = pairOf(lineAt(Component::Ex, up, n));
+    if (front.slab == &slab && front.a < slab.Exy.d1) {
+        const std::size_t plane = static_cast<std::size_t>(slab.Exy.d2) * static_cast<std::size_t>(slab.Exy.d3);
+        r.xEz = {r.ezx + plane, r.ezy + plane};
+        r.xEy = {r.eyx + plane, r.eyz + plane};
+    } else {
+        r.xEz = pairOf(lineAt(Component::Ez, front, n));
+        r.xEy = pairOf(lineAt(Component::Ey, front, n));
+    }
+    if (up.slab == &slab && up.b < slab.Exy.d2) {
+        const std::size_t row = static_cast<std::size_t>(slab.Exy.d3);
+        r.yEz = {r.ezx + row, r.ezy + row};
+        r.yEx = {r.exy + row, r.exz + row};
+    } else {
+        r.yEz = pairOf(lineAt(Component::Ez, up, n));
+        r.yEx = pairOf(lineAt(Component::Ex, up, n));
+    }
     r.zEy = {r.eyx + 1, r.eyz + 1};
     r.zEx = {r.exy + 1, r.exz + 1};
     r.kx = &plan.magneticData[0][static_cast<std::size_t>(I + L)];
@@ -653,11 +667,25 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     r.hyz = slab.Hyz.values + h;
     r.hzx = slab.Hzx.values + h;
     r.hzy = slab.Hzy.values + h;
+    // The rows back along x and y: in the same slab a plane or a row of the magnetic
+    // extent back, else in the region that owns them.
     const CellOwner back = ownerOfCell(I - 1, J, seg.K0), down = ownerOfCell(I, J - 1, seg.K0);
-    r.xHz = pairOf(lineAt(Component::Hz, back, n));
-    r.xHy = pairOf(lineAt(Component::Hy, back, n));
-    r.yHz = pairOf(lineAt(Component::Hz, down, n));
-    r.yHx = pairOf(lineAt(Component::Hx, down, n));
+    if (back.slab == &slab && back.a >= 0) {
+        const std::size_t plane = static_cast<std::size_t>(slab.Hxy.d2) * static_cast<std::size_t>(slab.Hxy.d3);
+        r.xHz = {r.hzx - plane, r.hzy - plane};
+        r.xHy = {r.hyx - plane, r.hyz - plane};
+    } else {
+        r.xHz = pairOf(lineAt(Component::Hz, back, n));
+        r.xHy = pairOf(lineAt(Component::Hy, back, n));
+    }
+    if (down.slab == &slab && down.b >= 0) {
+        const std::size_t row = static_cast<std::size_t>(slab.Hxy.d3);
+        r.yHz = {r.hzx - row, r.hzy - row};
+        r.yHx = {r.hxy - row, r.hxz - row};
+    } else {
+        r.yHz = pairOf(lineAt(Component::Hz, down, n));
+        r.yHx = pairOf(lineAt(Component::Hx, down, n));
+    }
     r.zHy = {r.hyx - 1, r.hyz - 1};
     r.zHx = {r.hxy - 1, r.hxz - 1};
     r.sigmaZ = plan.sigmaData[2] + zIndex;
