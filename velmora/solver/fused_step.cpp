@@ -1,7 +1,8 @@
 // Fast form of one time step of the field solver: every stored value after the step is
 // bit for bit the one the thirteen plain updates give (namespace reference), for any
-// number of threads. The discrete equations, per cell, with operands widened to double,
-// evaluated in the order written and rounded to float when stored:
+// number of threads. The discrete equations it implements (in fused_step_kernels.h), per
+// cell, with operands widened to double, evaluated in the order written and rounded to
+// float when stored:
 //
 // SimSpace, magnetic (hCoefU = dt/(mu0*du), the same for every material):
 //   Hx += (Ey(k+1) - Ey) * hCoefZ - (Ez(j+1) - Ez) * hCoefY
@@ -47,7 +48,13 @@
 //    (K * P) / K is P exactly (K is a float, so K * P is exact in double) and the
 //    division is left out; an integral term with sig * sigmaU = 0 is +-0 * PInt, and
 //    its division by eps0 * eps (positive) is left out.
-//  * Inner loops run over the contiguous z index, without branches, and vectorise.
+//  * Inner loops run over the contiguous z index, without branches, and vectorise; one
+//    loop updates all components of a cell. A short layer row (up to 64 cells) stays one
+//    vector loop with its boundary cells, whose neighbours come from a small copy.
+//  * The row kernels (fused_step_kernels.h) are built for the build's instruction set and
+//    for AVX2; the AVX2 set runs where the processor has it, with the same results.
+//
+// This file holds the set-up (plan), the thread partition and choice, and the step.
 #include <omp.h>
 
 #include <algorithm>

@@ -1,8 +1,34 @@
 #pragma once
-// The row kernels of the fast time step (fused_step.cpp describes the equations and the
-// sweep). This header is compiled twice, by fused_step_baseline.cpp for the instruction
-// set of the build and by fused_step_avx2.cpp for processors with AVX2, each into its own
-// namespace VELMORA_KERNEL_SET; the step picks one when it runs. Both sets do the same
+// The row kernels of the fast time step: one row of the padded box (fixed x and y, all z)
+// at a time, all components of a cell in one loop. The discrete equations, per cell, with
+// operands widened to double, evaluated in the order written and rounded to float when
+// stored:
+//
+// SimSpace, magnetic (hCoefU = dt/(mu0*du), the same for every material):
+//   Hx += (Ey(k+1) - Ey) * hCoefZ - (Ez(j+1) - Ez) * hCoefY
+//   Hy += (Ez(i+1) - Ez) * hCoefX - (Ex(k+1) - Ex) * hCoefZ
+//   Hz += (Ex(j+1) - Ex) * hCoefY - (Ey(i+1) - Ey) * hCoefX
+// SimSpace, electric, with C1, C2 the curl terms of the material's coefficients:
+//   Ex: C1 = (Hz - Hz(j-1)) * eCoefY, C2 = (Hy - Hy(k-1)) * eCoefZ
+//   Ey: C1 = (Hx - Hx(k-1)) * eCoefZ, C2 = (Hz - Hz(i-1)) * eCoefX
+//   Ez: C1 = (Hy - Hy(i-1)) * eCoefX, C2 = (Hx - Hx(j-1)) * eCoefY
+//   free space: E + C1 - C2;  perfect conductor: 0;  lossy: C1 + eDecay * E - C2
+// Layers, magnetic part P split along u, driven by the electric component F:
+//   P = (K - beta) * P / (K + beta) + sign * dF / (h * s * (K + beta)),  dF = F(u+1) - F
+// Layers, electric part P split along u, driven by the magnetic component G:
+//   PInt = dt * P + PInt
+//   P = ((A - B) * P + sign * dG / (h * s) - sig * sigmaU * PInt / (eps0 * eps)) / (A + B)
+//   A = T * eps, sigmaU = eps * sigma, B = (sig + sigmaU) / 2,  dG = G - G(u-1)
+// with K = mu0/dt and T = eps0/dt rounded to float, beta = sigmaStar/2, and sigma,
+// sigmaStar, s the layer coefficients of direction u (layer_magnetic_update.cpp and
+// layer_electric_update.cpp give the parts, their drivers and signs).
+//
+// fused_step.cpp describes the sweep that calls these kernels and why its order gives
+// the values of the plain step.
+//
+// This header is compiled twice, by fused_step_baseline.cpp for the instruction set of the
+// build and by fused_step_avx2.cpp for processors with AVX2, each into its own namespace
+// VELMORA_KERNEL_SET; the step picks one when it runs. Both sets do the same
 // double-precision operations in the same order (no contraction into fused multiply-adds),
 // so their results are the same bit for bit. The kernels use no inline function of a
 // header that another file could also emit (only raw pointers and the helpers below), so
