@@ -71,11 +71,8 @@ Options parseOptions(int argc, char** argv) {
 }
 
 void releaseScene() {
-    releaseSlabGrids();
-    for (Grid3* grid : {&fields.Ex, &fields.Ey, &fields.Ez, &fields.Hx, &fields.Hy, &fields.Hz})
-        freeGrid3(*grid, grid->d1, grid->d2);
+    releaseFieldStorage();
     freeGrid3(scene.materialGrid, scene.materialGrid.d1, scene.materialGrid.d2);
-    fields = FieldStorage{};
     scene = Scene{};
     fieldStorageTally = MemoryTally{};
 }

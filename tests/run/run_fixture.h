@@ -13,11 +13,8 @@
 namespace velmora::testing {
 
 inline void releaseRunState() {
-    releaseSlabGrids();
-    for (Grid3* grid : {&fields.Ex, &fields.Ey, &fields.Ez, &fields.Hx, &fields.Hy, &fields.Hz})
-        freeGrid3(*grid, grid->d1, grid->d2);
+    releaseFieldStorage();
     freeGrid3(scene.materialGrid, scene.materialGrid.d1, scene.materialGrid.d2);
-    fields = FieldStorage{};
     scene = Scene{};
     config = Configuration{};
     stimulus = StimulusState{};

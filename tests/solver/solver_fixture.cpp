@@ -8,11 +8,8 @@ namespace velmora::testing {
 
 void resetSolverState() {
     // Releasing an empty grid does nothing, so this is safe before any allocation.
-    releaseSlabGrids();
-    for (Grid3* grid : {&fields.Ex, &fields.Ey, &fields.Ez, &fields.Hx, &fields.Hy, &fields.Hz})
-        freeGrid3(*grid, grid->d1, grid->d2);
+    releaseFieldStorage();
     freeGrid3(scene.materialGrid, scene.materialGrid.d1, scene.materialGrid.d2);
-    fields = FieldStorage{};
     config = Configuration{};
     scene = Scene{};
     fieldStorageTally = MemoryTally{};

@@ -133,4 +133,11 @@ void releaseSlabGrids() {
     }
 }
 
+void releaseFieldStorage() {
+    releaseSlabGrids();
+    for (Grid3* grid : {&fields.Ex, &fields.Ey, &fields.Ez, &fields.Hx, &fields.Hy, &fields.Hz})
+        freeGrid3(*grid, grid->d1, grid->d2);
+    fields = FieldStorage{};
+}
+
 }  // namespace velmora

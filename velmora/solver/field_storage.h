@@ -49,4 +49,8 @@ void allocateFieldStorage();
 // Releases, in allocation order, every grid except the six SimSpace components.
 void releaseSlabGrids();
 
+// Releases every grid of the catalogue, the SimSpace components too, for scenes built
+// and torn down within one process (tests, benchmarks).
+void releaseFieldStorage();
+
 }  // namespace velmora
