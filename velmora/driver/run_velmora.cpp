@@ -4,6 +4,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
+#include "velmora/driver/command_line.h"
 #include "velmora/driver/console.h"
 #include "velmora/driver/memory_limit.h"
 #include "velmora/driver/process_end.h"
@@ -49,7 +50,8 @@ void createStimulusFile(const std::string& stimulusPath) {
 }
 
 int runVelmora(int argc, char** argv) {
-    runPaths = takeCommandLine(argc, argv);
+    PositionalArguments positional = takeOptions(argc, argv);
+    runPaths = takeCommandLine(positional.argc(), positional.argv.data());
     readConfiguration(runPaths.runDirectory, runPaths.configPath);
     createStimulusFile(runPaths.stimulusPath);
     runPaths.outputPath = runPaths.runDirectory + "/output.dat";

@@ -1,0 +1,93 @@
+// The option table of velmora's command line: what ends the process, with which text and
+// code, and which arguments reach the run as RUNDIR and CONFIGNAME.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "velmora/driver/command_line.h"
+
+namespace velmora::testing {
+namespace {
+
+struct OptionRun {
+    int exitCode;  // returnedNormally when the options were taken and the run may go on
+    std::string output, error;
+    std::vector<std::string> positional;  // after the program name
+};
+
+OptionRun takeArguments(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "velmora");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    resetCommandLineOptions();
+    CapturedConsole console;
+    OptionRun run{};
+    run.exitCode = runCatchingProcessEnd([&] {
+        const PositionalArguments positional = takeOptions(static_cast<int>(arguments.size()), argv.data());
+        for (int index = 1; index < positional.argc(); ++index) run.positional.emplace_back(positional.argv[index]);
+        EXPECT_EQ(positional.argv.back(), nullptr);
+    });
+    run.output = console.output();
+    run.error = console.error();
+    resetCommandLineOptions();
+    return run;
+}
+
+TEST(CommandLineTest, PositionalArgumentsPassUnchangedWithoutOptions) {
+    struct Case {
+        std::vector<std::string> arguments, positional;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"run"}, {"run"}},
+        {{"run/", "other.cfg", "ignored"}, {"run/", "other.cfg", "ignored"}},
+        {{"-", "sim.cfg"}, {"-", "sim.cfg"}},               // a lone dash is a name
+        {{"--", "--help"}, {"--help"}},                      // "--" ends the options
+        {{"run", "--help"}, {"run", "--help"}},              // options only before RUNDIR
+    };
+    for (const Case& c : cases) {
+        const OptionRun run = takeArguments(c.arguments);
+        EXPECT_EQ(run.exitCode, returnedNormally);
+        EXPECT_EQ(run.positional, c.positional);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.error, "");
+    }
+}
+
+TEST(CommandLineTest, HelpAndVersionPrintAndEndWithZero) {
+    for (const char* help : {"--help", "-h"}) {
+        const OptionRun run = takeArguments({help, "run"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output.rfind(usageLine(), 0), 0u) << run.output;
+        EXPECT_NE(run.output.find("--version"), std::string::npos);
+        EXPECT_EQ(run.error, "");
+    }
+    const OptionRun version = takeArguments({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("velmora ", 0), 0u);
+    EXPECT_EQ(version.output.back(), '\n');
+}
+
+TEST(CommandLineTest, BadOptionsAreRefusedWithTheirNameAndTheUsageLine) {
+    struct Case {
+        std::string argument, message;
+    };
+    const Case cases[] = {
+        {"--frobnicate", "velmora: unknown option --frobnicate\n"},
+        {"-x", "velmora: unknown option -x\n"},
+        {"--unknown=3", "velmora: unknown option --unknown\n"},
+        {"--help=yes", "velmora: option --help takes no value\n"},
+    };
+    for (const Case& c : cases) {
+        const OptionRun run = takeArguments({c.argument, "run"});
+        EXPECT_EQ(run.exitCode, -1) << c.argument;
+        EXPECT_EQ(run.error, c.message + usageLine());
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,109 @@
+#include "velmora/driver/command_line.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "velmora/driver/console.h"
+#include "velmora/driver/process_end.h"
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
+
+namespace velmora {
+
+namespace {
+
+// One option: its spellings, whether it takes "=VALUE", the help text, and what it sets.
+// apply returns false for a value it cannot use.
+struct OptionEntry {
+    const char* name;       // long form, with its leading "--"
+    const char* shortName;  // "-h" and the like, or nullptr
+    const char* valueName;  // nullptr: takes no value; else the placeholder of --name=VALUE
+    const char* help;
+    bool (*apply)(std::string_view value);
+};
+
+const OptionEntry optionTable[] = {
+    {"--help", "-h", nullptr, "print this help and exit",
+     [](std::string_view) { return commandLineOptions.showHelp = true; }},
+    {"--version", nullptr, nullptr, "print the version and exit",
+     [](std::string_view) { return commandLineOptions.showVersion = true; }},
+};
+
+[[noreturn]] void refuseOption(const std::string& message) {
+    std::fprintf(errorStream(), "velmora: %s\n%s", message.c_str(), usageLine());
+    endProcess(-1);
+}
+
+void printHelp() {
+    std::FILE* out = outputStream();
+    std::fputs(usageLine(), out);
+    std::fputs("\nRuns the scene of RUNDIR/CONFIGNAME (default sim.cfg) and writes output.dat,\n"
+               "pic_NNNNN.dat and stimulus.out into RUNDIR.\n\nOptions:\n", out);
+    for (const OptionEntry& option : optionTable) {
+        std::string spelling = option.name;
+        if (option.valueName != nullptr) spelling += std::string("=") + option.valueName;
+        if (option.shortName != nullptr) spelling = std::string(option.shortName) + ", " + spelling;
+        std::fprintf(out, "  %-28s %s\n", spelling.c_str(), option.help);
+    }
+}
+
+const OptionEntry* findOption(std::string_view name) {
+    for (const OptionEntry& option : optionTable) {
+        if (name == option.name || (option.shortName != nullptr && name == option.shortName)) return &option;
+    }
+    return nullptr;
+}
+
+void takeOption(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const OptionEntry* option = findOption(name);
+    if (option == nullptr) refuseOption("unknown option " + std::string(name));
+    const bool hasValue = equals != std::string_view::npos;
+    if (option->valueName == nullptr && hasValue) {
+        refuseOption("option " + std::string(name) + " takes no value");
+    }
+    if (option->valueName != nullptr && !hasValue) {
+        refuseOption("option " + std::string(name) + " needs a value: " + option->name + "=" + option->valueName);
+    }
+    const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view{};
+    if (!option->apply(value)) {
+        refuseOption("option " + std::string(name) + " cannot take the value '" + std::string(value) + "'");
+    }
+}
+
+}  // namespace
+
+const char* usageLine() { return "Usage: velmora [OPTIONS] RUNDIR [CONFIGNAME]   (velmora --help lists the options)\n"; }
+
+PositionalArguments takeOptions(int argc, char** argv) {
+    PositionalArguments positional;
+    positional.argv.push_back(argc > 0 ? argv[0] : nullptr);
+    int next = 1;
+    for (; next < argc; ++next) {
+        const std::string_view argument = argv[next];
+        if (argument == "--") {
+            ++next;
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') break;
+        takeOption(argument);
+    }
+    if (commandLineOptions.showHelp) {
+        printHelp();
+        endProcess(0);
+    }
+    if (commandLineOptions.showVersion) {
+        std::fprintf(outputStream(), "velmora %s\n", VELMORA_VERSION);
+        endProcess(0);
+    }
+    for (; next < argc; ++next) positional.argv.push_back(argv[next]);
+    positional.argv.push_back(nullptr);
+    return positional;
+}
+
+void resetCommandLineOptions() { commandLineOptions = CommandLineOptions{}; }
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+#pragma once
+// velmora's command line: options first, then RUNDIR and the optional CONFIGNAME.
+//
+//   velmora [OPTIONS] RUNDIR [CONFIGNAME]
+//
+// An argument is an option when it begins with "-" and comes before the run directory;
+// "--" ends the options, so a run directory whose name begins with "-" is given as
+// "-- -name" or "./-name". Every option is an entry of one table (command_line.cpp),
+// which also prints the help text; an option that is not in the table is refused with
+// its name and the usage line. Without options the positional arguments are exactly
+// those of the plain program.
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// What the options asked for. The one record is `commandLineOptions`, filled once by
+// takeOptions before the configuration is read and only read afterwards.
+struct CommandLineOptions {
+    bool showHelp = false;     // --help, -h: the help text on the output stream, exit 0
+    bool showVersion = false;  // --version: the version line on the output stream, exit 0
+};
+
+inline CommandLineOptions commandLineOptions;
+
+// The usage line, ended by a newline.
+const char* usageLine();
+
+// The positional arguments (argv[0] first) that remain once the options are taken.
+struct PositionalArguments {
+    std::vector<char*> argv;  // program name, RUNDIR, CONFIGNAME, ..., nullptr
+    int argc() const { return static_cast<int>(argv.size()) - 1; }
+};
+
+// Takes the leading options into commandLineOptions and returns what follows them. An
+// unknown option or a bad option value prints its message and the usage line on the
+// error stream and ends with -1; --help and --version print and end with 0.
+PositionalArguments takeOptions(int argc, char** argv);
+
+// Returns commandLineOptions to its state at start.
+void resetCommandLineOptions();
+
+}  // namespace velmora
