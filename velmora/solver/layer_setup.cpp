@@ -3,7 +3,8 @@
 //
 // Materials: every slab cell carries the material of the nearest SimSpace cell, found by
 // clamping its global coordinates into SimSpace (straight outwards in front of a face,
-// the edge or corner cell in an edge or corner region).
+// the edge or corner cell in an edge or corner region). An empty SimSpace (an extent of
+// 0) leaves the slabs free space.
 //
 // Grading: along each direction in which a slab cell lies outside SimSpace, with n its
 // layer distance (1 next to SimSpace, L at the outer wall: n = -X below the low face,
@@ -59,6 +60,9 @@ struct Grading {
 
 void extendMaterials() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
+    // With an extent of 0 SimSpace holds no cell to copy from: the layers then enclose
+    // nothing but free space, which every slab cell already holds (index 0).
+    if (nx <= 0 || ny <= 0 || nz <= 0) return;
     for (const SlabGeometry& g : slabGeometries()) {
         IndexGrid3& material = g.slab->material;
 #pragma omp parallel for schedule(static)
