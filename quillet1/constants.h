@@ -35,5 +35,6 @@ inline constexpr int OPEN_ATTEMPTS = 10;
 inline constexpr int EXIT_COMPLETED = 0;
 inline constexpr int EXIT_NO_MEMORY = 1;
 inline constexpr int EXIT_CANNOT_OPEN = 2;
+inline constexpr int EXIT_BAD_OPTION = 3;  // an unknown option on the command line
 
 }  // namespace quillet1

@@ -15,6 +15,7 @@ struct OptionRun {
     int exitCode;  // returnedNormally when the options were taken and the run may go on
     std::string output, error;
     std::vector<std::string> positional;  // after the program name
+    CommandLineOptions options;           // as taken, before the reset
 };
 
 OptionRun takeArguments(std::vector<std::string> arguments) {
@@ -32,6 +33,7 @@ OptionRun takeArguments(std::vector<std::string> arguments) {
     });
     run.output = console.output();
     run.error = console.error();
+    run.options = commandLineOptions;
     resetCommandLineOptions();
     return run;
 }
@@ -80,6 +82,13 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithTheirNameAndTheUsageLine) {
         {"-x", "velmora: unknown option -x\n"},
         {"--unknown=3", "velmora: unknown option --unknown\n"},
         {"--help=yes", "velmora: option --help takes no value\n"},
+        {"--stats=1", "velmora: option --stats takes no value\n"},
+        {"--progress", "velmora: option --progress needs a value: --progress=SECONDS\n"},
+        {"--progress=", "velmora: option --progress cannot take the value ''\n"},
+        {"--progress=-1", "velmora: option --progress cannot take the value '-1'\n"},
+        {"--progress=2s", "velmora: option --progress cannot take the value '2s'\n"},
+        {"--progress=nan", "velmora: option --progress cannot take the value 'nan'\n"},
+        {"--progress=1e99", "velmora: option --progress cannot take the value '1e99'\n"},
     };
     for (const Case& c : cases) {
         const OptionRun run = takeArguments({c.argument, "run"});
@@ -87,6 +96,23 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithTheirNameAndTheUsageLine) {
         EXPECT_EQ(run.error, c.message + usageLine());
         EXPECT_EQ(run.output, "");
     }
+}
+
+TEST(CommandLineTest, StatsAndProgressIntervalAreTakenBeforeTheRunDirectory) {
+    const OptionRun plain = takeArguments({"run"});
+    EXPECT_FALSE(plain.options.printStatistics);
+    EXPECT_EQ(plain.options.progressInterval, 0.0) << "every step by default";
+
+    const OptionRun run = takeArguments({"--stats", "--progress=2.5", "run", "other.cfg"});
+    EXPECT_EQ(run.exitCode, returnedNormally) << run.error;
+    EXPECT_EQ(run.positional, (std::vector<std::string>{"run", "other.cfg"}));
+    EXPECT_TRUE(run.options.printStatistics);
+    EXPECT_EQ(run.options.progressInterval, 2.5);
+    EXPECT_EQ(takeArguments({"--progress=0", "run"}).options.progressInterval, 0.0);
+
+    const OptionRun help = takeArguments({"--help"});
+    for (const char* spelling : {"--stats", "--progress=SECONDS"})
+        EXPECT_NE(help.output.find(spelling), std::string::npos) << spelling;
 }
 
 }  // namespace

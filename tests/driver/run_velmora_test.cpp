@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -59,7 +60,59 @@ TEST_F(RunVelmoraTest, WithoutArgumentsEndsWithMinusOne) {
     const EntryRun result = run({"velmora"});
     EXPECT_EQ(result.exitCode, -1);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.error, "WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n");
+    EXPECT_EQ(result.error, "WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n"
+                            "Usage: velmora [OPTIONS] RUNDIR [CONFIGNAME]   (velmora --help lists the options)\n");
+}
+
+std::size_t progressLineCount(const std::string& output) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find("Working... "); at != std::string::npos; at = output.find("Working... ", at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(RunVelmoraTest, StatsEndsTheRunWithWallTimeStepsAndRate) {
+    writeConfig(ConfigText{});
+    const EntryRun plain = run({"velmora", runDirectory});
+    ASSERT_EQ(plain.exitCode, 0) << plain.error;
+    const std::string finished = "\n\n*********** FINISHED ***************\n\n";
+    EXPECT_EQ(plain.output.substr(plain.output.size() - finished.size()), finished) << "no line without --stats";
+
+    resetRunFiles();
+    resetConfigurationState();
+    const EntryRun stats = run({"velmora", "--stats", runDirectory});
+    ASSERT_EQ(stats.exitCode, 0) << stats.error;
+    const std::size_t end = stats.output.rfind(finished);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t loop = plain.output.find("Working... ");
+    EXPECT_EQ(stats.output.substr(0, loop), plain.output.substr(0, loop)) << "the same report before the loop";
+    const std::string last = stats.output.substr(end + finished.size());
+    double wallSeconds = -1.0, rate = -1.0;
+    int steps = -1, consumed = 0;
+    ASSERT_EQ(std::sscanf(last.c_str(), "Statistics: wall time %lf s, %d steps, %lf Mcells/s\n%n", &wallSeconds,
+                          &steps, &rate, &consumed),
+              3)
+        << last;
+    EXPECT_EQ(static_cast<std::size_t>(consumed), last.size()) << "the last line: " << last;
+    EXPECT_EQ(steps, config.stepCount);
+    EXPECT_GT(wallSeconds, 0.0);
+    EXPECT_GT(rate, 0.0);
+}
+
+TEST_F(RunVelmoraTest, ProgressIntervalLimitsHowOftenTheLineIsRewritten) {
+    writeConfig(ConfigText{});
+    const EntryRun everyStep = run({"velmora", "--progress=0", runDirectory});
+    ASSERT_EQ(everyStep.exitCode, 0) << everyStep.error;
+    EXPECT_EQ(progressLineCount(everyStep.output), static_cast<std::size_t>(config.stepCount));
+    const std::string records = readFile(runDirectory + "/output.dat");
+
+    resetRunFiles();
+    resetConfigurationState();
+    const EntryRun rare = run({"velmora", "--progress=3600", runDirectory});
+    ASSERT_EQ(rare.exitCode, 0) << rare.error;
+    EXPECT_EQ(progressLineCount(rare.output), 1u) << "the first step only";
+    EXPECT_NE(rare.output.find("(Step #0, Complete: 0.00%)"), std::string::npos);
+    EXPECT_EQ(readFile(runDirectory + "/output.dat"), records) << "the run's files do not change";
 }
 
 TEST_F(RunVelmoraTest, OnlyTheRunDirectoryReadsSimCfgAfterTheDefaultMessage) {

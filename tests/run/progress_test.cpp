@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "tests/support/test_support.h"
 #include "velmora/driver/console.h"
 #include "velmora/driver/progress.h"
+#include "velmora/driver/run_statistics.h"
 
 namespace velmora {
 namespace {
@@ -54,6 +57,26 @@ TEST(Spinner, CyclesEveryFourSteps) {
         printSpinner(outputStream(), n);
         EXPECT_EQ(console.output(), expected[n]) << n;
     }
+}
+
+TEST(ProgressCadenceTest, FirstStepThenOnlyOnceTheIntervalHasPassed) {
+    using namespace std::chrono;
+    const steady_clock::time_point start{};
+    ProgressCadence cadence{2.0};
+    // (milliseconds after the start, whether that step writes its line)
+    const std::pair<int, bool> steps[] = {{0, true},     {10, false},   {1999, false}, {2000, true},
+                                          {2500, false}, {4100, true},  {6099, false}, {6100, true}};
+    for (const auto& [ms, due] : steps) EXPECT_EQ(progressLineDue(cadence, start + milliseconds(ms)), due) << ms;
+
+    ProgressCadence everyStep{0.0};
+    for (int ms : {0, 0, 1}) EXPECT_TRUE(progressLineDue(everyStep, start + milliseconds(ms)));
+}
+
+TEST(RunStatistics, WallTimeStepsAndRateOverThePaddedBox) {
+    EXPECT_EQ(paddedCellCount(10, 20, 30, 2), 14.0 * 24.0 * 34.0);
+    EXPECT_EQ(formatRunStatistics(1.5, 1.25, 100, 2.5e6), "Statistics: wall time 1.500 s, 100 steps, 200.00 Mcells/s\n");
+    EXPECT_EQ(formatRunStatistics(0.0, 0.0, 0, 1e6), "Statistics: wall time 0.000 s, 0 steps, 0.00 Mcells/s\n");
+    EXPECT_EQ(formatRunStatistics(0.1, 0.0, -5, 1e6), "Statistics: wall time 0.100 s, 0 steps, 0.00 Mcells/s\n");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "velmora/driver/command_line.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -24,11 +26,27 @@ struct OptionEntry {
     bool (*apply)(std::string_view value);
 };
 
+// A number of seconds: a plain decimal number, finite, 0 or more, at most a year.
+bool takeProgressInterval(std::string_view value) {
+    double seconds = 0.0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, seconds, std::chars_format::fixed);
+    if (error != std::errc{} || stop != end || !std::isfinite(seconds) || seconds < 0.0 || seconds > 31.6e6) {
+        return false;
+    }
+    commandLineOptions.progressInterval = seconds;
+    return true;
+}
+
 const OptionEntry optionTable[] = {
     {"--help", "-h", nullptr, "print this help and exit",
      [](std::string_view) { return commandLineOptions.showHelp = true; }},
     {"--version", nullptr, nullptr, "print the version and exit",
      [](std::string_view) { return commandLineOptions.showVersion = true; }},
+    {"--stats", nullptr, nullptr, "end with a line of wall time, steps and Mcells/s",
+     [](std::string_view) { return commandLineOptions.printStatistics = true; }},
+    {"--progress", nullptr, "SECONDS", "rewrite the progress line at most every SECONDS s (0: every step)",
+     takeProgressInterval},
 };
 
 [[noreturn]] void refuseOption(const std::string& message) {
@@ -79,6 +97,7 @@ void takeOption(std::string_view argument) {
 const char* usageLine() { return "Usage: velmora [OPTIONS] RUNDIR [CONFIGNAME]   (velmora --help lists the options)\n"; }
 
 PositionalArguments takeOptions(int argc, char** argv) {
+    resetCommandLineOptions();
     PositionalArguments positional;
     positional.argv.push_back(argc > 0 ? argv[0] : nullptr);
     int next = 1;

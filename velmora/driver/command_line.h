@@ -19,6 +19,9 @@ namespace velmora {
 struct CommandLineOptions {
     bool showHelp = false;     // --help, -h: the help text on the output stream, exit 0
     bool showVersion = false;  // --version: the version line on the output stream, exit 0
+    bool printStatistics = false;  // --stats: a last line with wall time, steps and Mcells/s
+    double progressInterval = 0.0;  // --progress=SECONDS: least seconds between two progress
+                                    // lines; 0 writes the line at every step
 };
 
 inline CommandLineOptions commandLineOptions;

@@ -29,6 +29,15 @@ long long estimateRemainingSeconds(long long elapsedSeconds, int step, int stepC
     return static_cast<long long>(remaining);
 }
 
+bool progressLineDue(ProgressCadence& cadence, std::chrono::steady_clock::time_point now) {
+    if (cadence.started && std::chrono::duration<double>(now - cadence.lastLine).count() < cadence.intervalSeconds) {
+        return false;
+    }
+    cadence.started = true;
+    cadence.lastLine = now;
+    return true;
+}
+
 void printProgressLine(std::FILE* stream, int step, int stepCount, float simTime, long long elapsedSeconds) {
     const std::string remaining = formatRemaining(estimateRemainingSeconds(elapsedSeconds, step, stepCount));
     std::fputs("Working... ", stream);

@@ -1,5 +1,6 @@
 #include "velmora/driver/run_velmora.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "velmora/config/configuration.h"
@@ -8,6 +9,7 @@
 #include "velmora/driver/console.h"
 #include "velmora/driver/memory_limit.h"
 #include "velmora/driver/process_end.h"
+#include "velmora/driver/run_statistics.h"
 #include "velmora/driver/stimulus.h"
 #include "velmora/driver/storage_estimate.h"
 #include "velmora/driver/time_loop.h"
@@ -28,6 +30,7 @@ RunPaths takeCommandLine(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n",
                    errorStream());
+        std::fputs(usageLine(), errorStream());
         endProcess(-1);
     }
     RunPaths paths;
@@ -50,6 +53,8 @@ void createStimulusFile(const std::string& stimulusPath) {
 }
 
 int runVelmora(int argc, char** argv) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point runStart = Clock::now();
     PositionalArguments positional = takeOptions(argc, argv);
     runPaths = takeCommandLine(positional.argc(), positional.argv.data());
     readConfiguration(runPaths.runDirectory, runPaths.configPath);
@@ -65,12 +70,20 @@ int runVelmora(int argc, char** argv) {
                  static_cast<long long>(fieldStorageTally.bytes));
     const long long startTime = static_cast<long long>(std::time(nullptr));
     stimulus.stimulusPeak = computeStimulusPeak();
+    const Clock::time_point loopStart = Clock::now();
     runTimeLoop(runPaths, stimulusFile, startTime);
+    const double loopSeconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
     std::fputs("\n\n*********** FINISHED ***************\n\n", outputStream());
     std::fflush(outputStream());
     std::fclose(stimulusFile);
     stimulusFile = nullptr;
     releaseSlabGrids();
+    if (commandLineOptions.printStatistics) {
+        const double wallSeconds = std::chrono::duration<double>(Clock::now() - runStart).count();
+        const double cells = paddedCellCount(config.nx, config.ny, config.nz, config.pmlLayers);
+        std::fputs(formatRunStatistics(wallSeconds, loopSeconds, config.stepCount, cells).c_str(), outputStream());
+        std::fflush(outputStream());
+    }
     return 0;
 }
 

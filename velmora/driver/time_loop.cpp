@@ -4,6 +4,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/single_precision.h"
+#include "velmora/driver/command_line.h"
 #include "velmora/driver/console.h"
 #include "velmora/driver/progress.h"
 #include "velmora/driver/stimulus.h"
@@ -17,10 +18,14 @@ namespace velmora {
 float stepTime(int step) { return roundToSingle(static_cast<double>(step) * static_cast<double>(config.dt)); }
 
 void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long startTime) {
+    ProgressCadence cadence{commandLineOptions.progressInterval};
+    const bool everyStep = cadence.intervalSeconds <= 0.0;
     for (int step = 0; step < config.stepCount; ++step) {
         const float simTime = stepTime(step);
-        const long long elapsed = static_cast<long long>(std::time(nullptr)) - startTime;
-        printProgressLine(outputStream(), step, config.stepCount, simTime, elapsed);
+        if (everyStep || progressLineDue(cadence, std::chrono::steady_clock::now())) {
+            const long long elapsed = static_cast<long long>(std::time(nullptr)) - startTime;
+            printProgressLine(outputStream(), step, config.stepCount, simTime, elapsed);
+        }
         if (step % config.receiverDivider == 0) appendReceiverRecord(paths.outputPath, simTime);
         if (step % config.snapshotDivider == 0) writeSnapshot(paths.runDirectory, step);
         injectStimulus(simTime);
