@@ -1,7 +1,9 @@
 #include "velmora/config/run_summary.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/engineering_format.h"
@@ -64,13 +66,40 @@ void printMaterials(std::FILE* out) {
     std::fprintf(out, "\nNumber of receivers: %.0f\n\n", scene.receiverCount);
 }
 
-void printRemarks(std::FILE* out, const AbsorberFigures& figures) {
-    std::fputs("Remarks:\nCourant-criterion ", out);
-    if (config.dt < config.courantLimit)
+// The smallest relative permittivity of a material that some cell of the material grid
+// holds, or 1 when every cell holds free space, a perfect conductor or a denser material.
+float smallestPermittivityInScene() {
+    const std::size_t materials = scene.materialTable.size();
+    std::vector<char> used(materials, 0);
+    const IndexGrid3& grid = scene.materialGrid;
+    for (std::size_t n = 0; n < grid.size(); ++n)
+        if (grid.values[n] < materials) used[grid.values[n]] = 1;
+    float smallest = 1.0f;
+    for (std::size_t index = 2; index < materials; ++index)
+        if (used[index] && scene.materialTable[index].epsilon < smallest) smallest = scene.materialTable[index].epsilon;
+    return smallest;
+}
+
+void printCourantVerdict(std::FILE* out, float limit) {
+    if (config.dt < limit)
         std::fputs("OK.\n", out);
     else
-        std::fprintf(out, "NOT OK! (dt / good) < %6.2g\n",
-                     static_cast<double>(config.courantLimit) / static_cast<double>(config.dt));
+        std::fprintf(out, "NOT OK! (dt / good) < %6.2g\n", static_cast<double>(limit) / static_cast<double>(config.dt));
+}
+
+void printRemarks(std::FILE* out, const AbsorberFigures& figures) {
+    std::fputs("Remarks:\nCourant-criterion ", out);
+    printCourantVerdict(out, config.courantLimit);
+    // The limit above holds for free space. Waves travel faster by 1/sqrt(epsilon) in a
+    // material of relative permittivity below 1, and the stable step shrinks with it.
+    const float epsilon = smallestPermittivityInScene();
+    if (epsilon < 1.0f) {
+        const float limit = roundToSingle(static_cast<double>(config.courantLimit) * std::sqrt(static_cast<double>(epsilon)));
+        std::fprintf(out,
+                     "Courant-criterion with epsilon %.6g: the limit shrinks by its square root to %.4gns, ",
+                     static_cast<double>(epsilon), static_cast<double>(limit) * 1e9);
+        printCourantVerdict(out, limit);
+    }
     std::fputs("Cellsize: ", out);
     if (figures.cellSizeLimit > figures.maxCellSize) {
         std::fputs("OK\n", out);

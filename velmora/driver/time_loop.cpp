@@ -8,6 +8,7 @@
 #include "velmora/driver/console.h"
 #include "velmora/driver/progress.h"
 #include "velmora/driver/stimulus.h"
+#include "velmora/driver/unstable_run.h"
 #include "velmora/output/receiver_trace.h"
 #include "velmora/output/snapshot_file.h"
 #include "velmora/output/stimulus_record.h"
@@ -26,12 +27,17 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
             const long long elapsed = static_cast<long long>(std::time(nullptr)) - startTime;
             printProgressLine(outputStream(), step, config.stepCount, simTime, elapsed);
         }
-        if (step % config.receiverDivider == 0) appendReceiverRecord(paths.outputPath, simTime);
+        if (step % config.receiverDivider == 0) {
+            stopIfNotFinite(step);
+            appendReceiverRecord(paths.outputPath, simTime);
+        }
         if (step % config.snapshotDivider == 0) writeSnapshot(paths.runDirectory, step);
         injectStimulus(simTime);
+        stopIfStimulusNotFinite(step);
         appendStimulusLine(stimulusFile, paths.stimulusPath, simTime, stimulus.stimulusValue);
         advanceFieldsOneStep();
     }
+    if (config.stepCount > 0) stopIfNotFinite(config.stepCount);
 }
 
 }  // namespace velmora

@@ -1,0 +1,13 @@
+#pragma once
+// Whether the electric field of SimSpace still holds finite values only. An unstable
+// run (a time step beyond the Courant limit, a cell size of 0, coefficients that
+// overflow) fills the fields with infinities and NaNs; a NaN or infinity anywhere in
+// the magnetic field or in a slab reaches the SimSpace electric field within the step
+// that follows, because every electric update reads the curl of its neighbours.
+
+namespace velmora {
+
+// True when every value of Ex, Ey and Ez is finite (neither infinite nor NaN).
+bool simSpaceElectricFieldIsFinite();
+
+}  // namespace velmora
