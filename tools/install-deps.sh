@@ -3,7 +3,7 @@
 # runs apt-get for whatever is missing; otherwise it names the packages to install.
 set -euo pipefail
 packages=(cmake make g++ clang libgtest-dev libomp-dev libclang-rt-14-dev
-          python3 python3-numpy python3-matplotlib python3-pil valgrind)
+          python3 python3-numpy python3-matplotlib python3-pil python3-h5py valgrind)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

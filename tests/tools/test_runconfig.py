@@ -85,7 +85,7 @@ class TimeStep(RunDirCase):
                                / (0.5 * limit), 1.0, places=6)
 
 
-class SnapshotNumbers(unittest.TestCase):
+class SnapshotNumbers(RunDirCase):
     def test_step_of_a_file_number(self):
         # (number, receiverDivider, snapshotDivider, step)
         cases = [(0, 1, 10, 0), (30, 1, 10, 30), (3, 10, 10, 30), (2, 10, 20, 20), (4, 10, 20, 40),
@@ -95,6 +95,29 @@ class SnapshotNumbers(unittest.TestCase):
             with self.subTest(number=number, rd=rd, sd=sd):
                 self.assertEqual(snapshot_step(number, rd, sd), step)
                 self.assertEqual(step // rd, number)  # the number velmora gives that step
+
+
+    def test_step_count_and_the_numbers_a_run_writes(self):
+        # dt 1e-11 over 1e-9 s: the single-precision quotient is just below 100, so 100 steps
+        config = read_config_text(self, simulationLength=1e-9, dt=1e-11, receiverDivider=10,
+                                  snapshotDivider=20)
+        self.assertEqual(config.stepCount, 100)
+        written = [n for n in range(40) if config.writes_snapshot(n)]
+        self.assertEqual(written, [0, 2, 4, 6, 8])  # steps 0, 20, ..., 80 numbered step / 10
+        # a negative dt is a fraction of the single-precision Courant limit
+        config = read_config_text(self, simulationLength=1e-9, dt=-0.5, dx=0.01, dy=0.01, dz=0.01)
+        dt = float(np.float32(0.5 * config.courantLimit))
+        self.assertEqual(config.finalDt, dt)
+        self.assertEqual(config.stepCount, int(float(np.float32(1e-9)) / dt + 1.0))
+        # snapshotDivider below receiverDivider: several steps share a number
+        config = read_config_text(self, simulationLength=1e-9, dt=1e-11, receiverDivider=10,
+                                  snapshotDivider=5)
+        self.assertEqual([n for n in range(12) if config.writes_snapshot(n)], list(range(10)))
+
+
+def read_config_text(case, **values):
+    write_config(case.dir, **values)
+    return read_config(case.path("sim.cfg"))
 
 
 class PlaneGeometry(RunDirCase):

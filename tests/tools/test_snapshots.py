@@ -5,7 +5,7 @@ import unittest
 import numpy as np
 from PIL import Image
 
-from support import RunDirCase, wave, write_config, write_snapshot, write_stimulus
+from support import RunDirCase, run_tool, wave, write_config, write_snapshot, write_stimulus
 
 
 def strong_colour_pixels(path):
@@ -41,6 +41,30 @@ class Snapshots(RunDirCase):
             self.assertEqual(gif.n_frames, 4)
             self.assertEqual(gif.size, (width, height))
         self.assertIn("snapshots.gif", out)
+
+    def test_frames_left_by_an_earlier_longer_run_are_left_out_with_a_warning(self):
+        # this run: 1e-9 s at dt 1e-11 is 100 steps, a snapshot every 10 steps numbered
+        # step / 5: files 0, 2, ..., 18. An earlier run wrote every number up to 45.
+        write_config(self.dir, simulationLength=1e-9, dt=1e-11, receiverDivider=5,
+                     snapshotDivider=10, snapshotPlane=3)
+        for number in range(46):
+            write_snapshot(self.dir, number, wave(10, 12, 0.1 * number))
+        out, err = self.run_ok("snapshots", self.dir, "--quiet", "--no-gif")
+        pngs = sorted(f for f in os.listdir(self.path("plots")) if f.endswith(".png"))
+        self.assertEqual(pngs, [f"pic_{n:05d}.png" for n in range(0, 19, 2)])
+        self.assertIn("wrote 10 PNG files", out)
+        self.assertIn("warning: ignoring 36 snapshot files", err)
+        self.assertIn("pic_00001.dat ... pic_00045.dat", err)
+        self.assertIn("100 steps", err)
+
+    def test_only_frames_of_another_run_is_an_error(self):
+        write_config(self.dir, simulationLength=1e-9, dt=1e-11, receiverDivider=5,
+                     snapshotDivider=10, snapshotPlane=3)
+        write_snapshot(self.dir, 21, wave(10, 12, 0.0))
+        code, _, err = run_tool("snapshots", self.dir, "--quiet")
+        self.assertEqual(code, 1)
+        self.assertIn("warning: ignoring 1 snapshot file ", err)
+        self.assertIn("none of the snapshot files", err)
 
     def test_plane_of_constant_x_includes_the_layers(self):
         # ny 10, nz 8, 3 layers: 14 rows of 16 values

@@ -82,15 +82,37 @@ def build_parser():
 
     vtk = commands.add_parser(
         "vtk", help="snapshot series as VTK image files and a ParaView .pvd",
-        description="Writes every pic_*.dat of RUNDIR as a VTK XML image file (.vti, ASCII "
-                    "values, points at cell index x cell size in metres) and "
-                    "plots/snapshots.pvd, the time series (times in seconds) for ParaView.")
+        description="Writes every pic_*.dat of the run in RUNDIR as a VTK XML image file "
+                    "(.vti, binary float32 values in an appended section, points at cell "
+                    "index x cell size in metres) and plots/snapshots.pvd, the time series "
+                    "(times in seconds) for ParaView.")
     vtk.add_argument("rundir", metavar="RUNDIR", help="velmora run directory")
     vtk.add_argument("--config", default="sim.cfg",
                      help="name of the configuration file in RUNDIR (default: sim.cfg)")
     vtk.add_argument("-o", "--output", metavar="DIR",
                      help="folder for the files written (default: plots/ in RUNDIR)")
+    vtk.add_argument("--ascii", action="store_true",
+                     help="write the values as ASCII text (larger, readable by any XML parser)")
     vtk.add_argument("-q", "--quiet", action="store_true", help="no progress bar")
+
+    export = commands.add_parser(
+        "export", help="traces, stimulus and snapshot series as one NumPy .npz or HDF5 file",
+        description="Collects the results of the run in RUNDIR into one file: receiver "
+                    "traces with their time axis, receiver cells, positions and modes "
+                    "(output.dat), the stimulus (stimulus.out) and the snapshot series as one "
+                    "array [time][row][column] with its axes (pic_*.dat). Times are in "
+                    "seconds, positions in metres. Datasets are named group/name, the same "
+                    "in both formats (e.g. traces/values).")
+    export.add_argument("rundir", metavar="RUNDIR", help="velmora run directory")
+    export.add_argument("--config", default="sim.cfg",
+                        help="name of the configuration file in RUNDIR (default: sim.cfg)")
+    export.add_argument("--format", choices=["npz", "hdf5"],
+                        help="file format (default: from the extension of -o, .h5 or .hdf5 "
+                             "for HDF5; else npz)")
+    export.add_argument("-o", "--output", metavar="FILE",
+                        help="file to write (default: plots/results.npz or plots/results.h5 "
+                             "in RUNDIR)")
+    export.add_argument("-q", "--quiet", action="store_true", help="no progress bar")
     return parser
 
 
@@ -115,6 +137,8 @@ def main(argv=None):
             from .traces import render
         elif args.command == "bob":
             from .bob import render
+        elif args.command == "export":
+            from .export import render
         else:
             from .vtk import render
         return render(args)

@@ -61,6 +61,43 @@ class RunConfig:
         dx, dy, dz = (float(np.float32(v)) for v in (self.dx, self.dy, self.dz))
         return float(np.float32(1.0 / (C0 * math.sqrt(1 / dz ** 2 + 1 / dy ** 2 + 1 / dx ** 2))))
 
+    @property
+    def finalDt(self):
+        """The time step velmora runs with, in single precision: dt as written when it is
+        not negative, else -dt times the Courant limit."""
+        dt = float(np.float32(self.dt))
+        if dt >= 0:
+            return dt
+        return float(np.float32(-dt * self.courantLimit))
+
+    @property
+    def stepCount(self):
+        """The number of steps velmora runs: simulationLength / dt + 1, truncated, from
+        the single-precision values; 0 when that is not a positive finite number."""
+        length, dt = float(np.float32(self.simulationLength)), self.finalDt
+        if not dt > 0:
+            return 0
+        steps = length / dt + 1.0
+        if not math.isfinite(steps) or steps < 1:
+            return 0
+        return int(min(steps, 2 ** 31 - 1))
+
+    def writes_snapshot(self, number):
+        """Whether the run writes the snapshot file of this number: some step n below
+        stepCount that is a multiple of snapshotDivider has n / receiverDivider == number."""
+        first = snapshot_step(number, self.receiverDivider, self.snapshotDivider)
+        return (number >= 0 and first < self.stepCount
+                and first // self.receiverDivider == number)
+
+
+def snapshot_step(number, receiver_divider, snapshot_divider):
+    """The time step of snapshot `number`. Files are numbered step / receiverDivider
+    (integer division) and written at multiples of snapshotDivider; with snapshotDivider
+    at least receiverDivider exactly one such multiple gives each number: the smallest
+    one not below number * receiverDivider."""
+    first = number * receiver_divider
+    return -(-first // snapshot_divider) * snapshot_divider
+
 
 class _Lines:
     def __init__(self, path):

@@ -2,6 +2,7 @@
 loading, and the PNG frames with their animated GIF."""
 import os
 import re
+import sys
 
 import numpy as np
 from matplotlib.collections import LineCollection
@@ -9,7 +10,7 @@ from matplotlib.patches import Rectangle
 
 from .common import (PlotError, Progress, colour_bar, colour_limit, image_figure, load_table, mode_label, output_dir,
                      save_gif)
-from .runconfig import run_config, time_step
+from .runconfig import run_config, snapshot_step, time_step
 
 _PIC = re.compile(r"^pic_(\d{5,})\.dat$")
 
@@ -27,13 +28,29 @@ def list_snapshots(rundir):
     return found
 
 
-def snapshot_step(number, receiver_divider, snapshot_divider):
-    """The time step of snapshot `number`. Files are numbered step / receiverDivider
-    (integer division) and written at multiples of snapshotDivider; with snapshotDivider
-    at least receiverDivider exactly one such multiple gives each number: the smallest
-    one not below number * receiverDivider."""
-    first = number * receiver_divider
-    return -(-first // snapshot_divider) * snapshot_divider
+def current_run_snapshots(rundir, config, found, warn=None):
+    """The files of `found` that the run of `config` writes. A file whose number the run
+    never writes is left from an earlier run in the same folder (velmora replaces the
+    files it writes and leaves the others); those are named in one warning and left out."""
+    current = [(number, path) for number, path in found if config.writes_snapshot(number)]
+    stale = [path for number, path in found if not config.writes_snapshot(number)]
+    if stale:
+        names = [os.path.basename(p) for p in stale]
+        shown = ", ".join(names) if len(names) <= 3 else f"{names[0]} ... {names[-1]}"
+        message = (f"velmora-plot: warning: ignoring {len(stale)} snapshot file"
+                   f"{'s' if len(stale) != 1 else ''} in {rundir} that the run of "
+                   f"{os.path.basename(config.path)} ({config.stepCount} steps, snapshot every "
+                   f"{config.snapshotDivider}, numbered by step / {config.receiverDivider}) does "
+                   f"not write, left by an earlier run: {shown}")
+        (warn or _warn)(message)
+    if not current:
+        raise PlotError(f"none of the snapshot files pic_*.dat in {rundir} belongs to the run "
+                        f"of {config.path}")
+    return current
+
+
+def _warn(message):
+    print(message, file=sys.stderr)
 
 
 class Plane:
@@ -128,7 +145,7 @@ class Series:
         self.config = run_config(rundir, config_name)
         self.plane = Plane(self.config)
         self.dt = time_step(self.config, rundir)
-        self.files = list_snapshots(rundir)
+        self.files = current_run_snapshots(rundir, self.config, list_snapshots(rundir))
 
     def step(self, number):
         c = self.config
