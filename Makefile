@@ -1,28 +1,42 @@
 # Front door for a fresh machine.
-#   make run    installs what is missing, builds, runs the example scene, renders its pictures
-#   make test   installs what is missing, builds (plain and sanitized), runs every test
+#   make run      installs what is missing, builds, runs the example scene, renders its pictures
+#   make install  the same build, installed under PREFIX (default /usr/local)
+#   make test     installs what is missing, builds (plain and sanitized), runs every test
+# run and install build without the tests, so they need neither GoogleTest nor clang nor
+# valgrind (tools/install-deps.sh run); test needs the whole tool chain.
 JOBS ?= $(shell nproc)
 EXAMPLE ?= examples/point-source
+PREFIX ?= /usr/local
 BUILD := build/release
 SANITIZED := build/sanitize
 
-.PHONY: deps build build-sanitize run test test-release test-sanitize fuzz-smoke native-compare clean
+.PHONY: deps deps-run build build-run build-sanitize run install test test-release test-sanitize fuzz-smoke native-compare clean
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh test
+
+deps-run:
+	@tools/install-deps.sh run
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-run: deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: deps
 	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 	cmake --build $(SANITIZED) -j $(JOBS)
 
-run: build
+run: build-run
 	$(BUILD)/velmora/driver/velmora $(EXAMPLE)
 	@if [ -x tools/velmora-plot ]; then /usr/bin/python3 tools/velmora-plot snapshots $(EXAMPLE) && /usr/bin/python3 tools/velmora-plot traces $(EXAMPLE); fi
 	@echo "Results are in $(EXAMPLE): output.dat, stimulus.out, pic_*.dat and the rendered plots/"
+
+install: build-run
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

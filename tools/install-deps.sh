@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and plotting need. As root it
-# runs apt-get for whatever is missing; otherwise it names the packages to install.
+# Installs the Debian packages that a target of the Makefile needs. As root it runs
+# apt-get for whatever is missing; otherwise it names the packages to install.
+#   tools/install-deps.sh run    building the programs, running them, plotting and exporting
+#   tools/install-deps.sh test   all of run, and the test tool chain: GoogleTest, clang with
+#                                its OpenMP and libFuzzer runtime, valgrind (the default)
 set -euo pipefail
-packages=(cmake make g++ clang libgtest-dev libomp-dev libclang-rt-14-dev
-          python3 python3-numpy python3-matplotlib python3-pil python3-h5py valgrind)
+target=${1:-test}
+run_packages=(cmake make g++ python3 python3-numpy python3-matplotlib python3-pil python3-h5py)
+test_packages=(libgtest-dev clang libomp-dev libclang-rt-14-dev valgrind)
+case "$target" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: tools/install-deps.sh [run|test]" >&2; exit 2 ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
