@@ -8,7 +8,7 @@
 
 #include "tests/support/test_support.h"
 #include "velmora/config/engineering_format.h"
-#include "velmora/driver/console.h"
+#include "velmora/driver/storage/console.h"
 
 namespace velmora::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Grading profiles of the absorbing layers.
 #include <gtest/gtest.h>
 
-#include "velmora/solver/grading_functions.h"
+#include "velmora/solver/grading/grading_functions.h"
 
 namespace velmora {
 namespace {

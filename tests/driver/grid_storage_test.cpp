@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
-#include "velmora/driver/grid_storage.h"
+#include "velmora/driver/storage/grid_storage.h"
 
 namespace velmora::testing {
 namespace {

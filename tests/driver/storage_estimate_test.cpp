@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "velmora/driver/storage_estimate.h"
+#include "velmora/driver/storage/storage_estimate.h"
 
 namespace velmora {
 namespace {

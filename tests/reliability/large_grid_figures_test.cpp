@@ -16,9 +16,9 @@
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
 #include "velmora/config/configuration_state.h"
-#include "velmora/driver/grid_storage.h"
+#include "velmora/driver/storage/grid_storage.h"
 #include "velmora/driver/memory_limit.h"
-#include "velmora/driver/storage_estimate.h"
+#include "velmora/driver/storage/storage_estimate.h"
 #include "velmora/solver/field_storage.h"
 
 namespace velmora::testing {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "tests/support/test_support.h"
-#include "velmora/driver/console.h"
+#include "velmora/driver/storage/console.h"
 #include "velmora/driver/progress.h"
 #include "velmora/driver/run_statistics.h"
 

@@ -11,7 +11,7 @@
 
 #include "tests/solver/solver_fixture.h"
 #include "velmora/solver/field_probe.h"
-#include "velmora/solver/grading_functions.h"
+#include "velmora/solver/grading/grading_functions.h"
 #include "velmora/solver/solver_operations.h"
 
 namespace velmora::testing {

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "velmora/driver/console.h"
-#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
 
 namespace velmora::testing {
 

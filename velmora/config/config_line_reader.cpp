@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "velmora/driver/console.h"
+#include "velmora/driver/storage/console.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "velmora/driver/grid_storage.h"
+#include "velmora/driver/storage/grid_storage.h"
 
 namespace velmora {
 

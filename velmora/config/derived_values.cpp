@@ -4,7 +4,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/single_precision.h"
-#include "velmora/solver/grading_functions.h"
+#include "velmora/solver/grading/grading_functions.h"
 
 namespace velmora {
 

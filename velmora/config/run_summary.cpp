@@ -8,7 +8,7 @@
 #include "velmora/config/configuration.h"
 #include "velmora/config/engineering_format.h"
 #include "velmora/config/single_precision.h"
-#include "velmora/driver/console.h"
+#include "velmora/driver/storage/console.h"
 
 namespace velmora {
 

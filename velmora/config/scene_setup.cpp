@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "velmora/config/configuration.h"
-#include "velmora/driver/console.h"
-#include "velmora/driver/process_end.h"
-#include "velmora/driver/storage_estimate.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/storage_estimate.h"
 
 namespace velmora {
 

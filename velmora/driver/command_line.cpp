@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "velmora/driver/console.h"
-#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "velmora/config/engineering_format.h"
-#include "velmora/driver/console.h"
-#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
 
 namespace velmora {
 

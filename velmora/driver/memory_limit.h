@@ -2,7 +2,7 @@
 // The memory limit of a run: the storage estimate against the configured maxMemory.
 #include <cstdint>
 
-#include "velmora/driver/storage_estimate.h"
+#include "velmora/driver/storage/storage_estimate.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include "velmora/config/configuration.h"
 #include "velmora/config/single_precision.h"
 #include "velmora/driver/command_line.h"
-#include "velmora/driver/console.h"
+#include "velmora/driver/storage/console.h"
 #include "velmora/driver/progress.h"
 #include "velmora/driver/stimulus.h"
 #include "velmora/driver/unstable_run.h"

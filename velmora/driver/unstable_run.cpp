@@ -5,8 +5,8 @@
 #include <string>
 
 #include "velmora/config/configuration.h"
-#include "velmora/driver/console.h"
-#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/stimulus.h"
 #include "velmora/solver/field_finiteness.h"
 #include "velmora/solver/field_probe.h"

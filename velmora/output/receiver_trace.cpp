@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "velmora/config/configuration.h"
-#include "velmora/driver/console.h"
-#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
 #include "velmora/output/text_file_writer.h"
 #include "velmora/solver/field_probe.h"
 

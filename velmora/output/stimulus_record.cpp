@@ -1,7 +1,7 @@
 #include "velmora/output/stimulus_record.h"
 
-#include "velmora/driver/console.h"
-#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
 #include "velmora/output/text_file_writer.h"
 
 namespace velmora {

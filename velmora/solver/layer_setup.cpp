@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "velmora/config/configuration.h"
-#include "velmora/solver/grading_functions.h"
+#include "velmora/solver/grading/grading_functions.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
 

@@ -30,9 +30,9 @@
 #include "velmora/config/configuration_reader.h"
 #include "velmora/config/configuration_state.h"
 #include "velmora/config/scene_setup.h"
-#include "velmora/driver/console.h"
-#include "velmora/driver/process_end.h"
-#include "velmora/driver/storage_estimate.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/storage_estimate.h"
 
 namespace {
 

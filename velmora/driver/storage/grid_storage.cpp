@@ -1,12 +1,12 @@
-#include "velmora/driver/grid_storage.h"
+#include "velmora/driver/storage/grid_storage.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <new>
 
-#include "velmora/driver/console.h"
-#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
 
 namespace velmora {
 

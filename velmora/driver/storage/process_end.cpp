@@ -1,9 +1,9 @@
-#include "velmora/driver/process_end.h"
+#include "velmora/driver/storage/process_end.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "velmora/driver/console.h"
+#include "velmora/driver/storage/console.h"
 
 namespace velmora {
 

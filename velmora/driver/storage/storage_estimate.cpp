@@ -1,4 +1,4 @@
-#include "velmora/driver/storage_estimate.h"
+#include "velmora/driver/storage/storage_estimate.h"
 
 #include <cmath>
 #include <limits>

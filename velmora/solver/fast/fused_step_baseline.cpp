@@ -1,3 +1,3 @@
 // The row kernels of the fast time step for the instruction set of the build.
 #define VELMORA_KERNEL_SET baseline
-#include "velmora/solver/fused_step_kernels.h"
+#include "velmora/solver/fast/fused_step_kernels.h"

@@ -66,7 +66,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/solver/field_regions.h"
-#include "velmora/solver/fused_step_plan.h"
+#include "velmora/solver/fast/fused_step_plan.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
 

@@ -1,4 +1,4 @@
-#include "velmora/driver/console.h"
+#include "velmora/driver/storage/console.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "velmora/solver/grading_functions.h"
+#include "velmora/solver/grading/grading_functions.h"
 
 #include <cmath>
 

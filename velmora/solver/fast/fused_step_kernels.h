@@ -38,7 +38,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/solver/field_regions.h"
-#include "velmora/solver/fused_step_plan.h"
+#include "velmora/solver/fast/fused_step_plan.h"
 
 #if defined(__clang__)
 // Clang (the fuzzing build) vectorises most of these loops but not the largest; that is
