@@ -9,6 +9,7 @@
 #include "tests/support/test_support.h"
 #include "velmora/config/configuration.h"
 #include "velmora/config/derived_values.h"
+#include "velmora/config/layer_grading.h"
 
 namespace velmora::testing {
 namespace {
@@ -171,6 +172,27 @@ TEST_F(ConfigReaderTest, SummaryListsGridMaterialsAndCells) {
                   "3:\tEpsilon: 2.5\tSigma: 0.125\n"
                   "\nNumber of tranmsitters: 8\n"
                   "\nNumber of receivers: 3\n\n");
+}
+
+TEST_F(ConfigReaderTest, SummaryNamesTheLayerGradingOnlyWhenItWasChosen) {
+    // Not chosen: the summary above, without a grading line.
+    const struct {
+        LayerGrading grading;
+        const char* line;
+    } cases[] = {
+        {LayerGrading::staggered, "Layer grading: staggered (each field part graded at its own depth)"},
+        {LayerGrading::cell, "Layer grading: cell (electric and magnetic parts of a cell at its layer distance)"},
+    };
+    for (const auto& c : cases) {
+        layerGrading = {c.grading, true};
+        const ReaderRun run = read(ConfigText{});
+        layerGrading = LayerGradingChoice{};
+        ASSERT_EQ(run.exitCode, returnedNormally) << run.error;
+        EXPECT_NE(run.output.find(std::string("maximum Stretching: 1\n\n") + c.line +
+                                  "\n\n\nThe derived theoretical reflection"),
+                  std::string::npos)
+            << run.output;
+    }
 }
 
 TEST_F(ConfigReaderTest, WithoutMaterialLinesTheTableHoldsFreeSpaceAndTheConductor) {

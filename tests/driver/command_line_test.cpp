@@ -73,6 +73,27 @@ TEST(CommandLineTest, HelpAndVersionPrintAndEndWithZero) {
     EXPECT_EQ(version.output.back(), '\n');
 }
 
+TEST(CommandLineTest, LayerGradingIsRecordedAndTheRunGoesOn) {
+    EXPECT_FALSE(commandLineOptions.layerGrading.has_value());
+    const struct {
+        const char* argument;
+        LayerGrading grading;
+    } cases[] = {{"--layer-grading=staggered", LayerGrading::staggered}, {"--layer-grading=cell", LayerGrading::cell}};
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"velmora", c.argument, "run", "other.cfg"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        resetCommandLineOptions();
+        const PositionalArguments positional = takeOptions(4, argv.data());
+        EXPECT_EQ(positional.argc(), 3);
+        EXPECT_STREQ(positional.argv[1], "run");
+        ASSERT_TRUE(commandLineOptions.layerGrading.has_value());
+        EXPECT_EQ(*commandLineOptions.layerGrading, c.grading);
+        resetCommandLineOptions();
+    }
+    EXPECT_NE(takeArguments({"--help"}).output.find("--layer-grading=cell|staggered"), std::string::npos);
+}
+
 TEST(CommandLineTest, BadOptionsAreRefusedWithTheirNameAndTheUsageLine) {
     struct Case {
         std::string argument, message;
@@ -89,6 +110,9 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithTheirNameAndTheUsageLine) {
         {"--progress=2s", "velmora: option --progress cannot take the value '2s'\n"},
         {"--progress=nan", "velmora: option --progress cannot take the value 'nan'\n"},
         {"--progress=1e99", "velmora: option --progress cannot take the value '1e99'\n"},
+        {"--layer-grading", "velmora: option --layer-grading needs a value: --layer-grading=cell|staggered\n"},
+        {"--layer-grading=diagonal", "velmora: option --layer-grading cannot take the value 'diagonal'\n"},
+        {"--layer-grading=", "velmora: option --layer-grading cannot take the value ''\n"},
     };
     for (const Case& c : cases) {
         const OptionRun run = takeArguments({c.argument, "run"});

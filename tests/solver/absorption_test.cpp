@@ -40,16 +40,25 @@ struct Receiver {
     int x, y, z;  // relative to the centre of the small box
 };
 
+struct LayerSettings {
+    float maxConductivity = velmora::testing::maxConductivity;
+    float maxStretching = velmora::testing::maxStretching;
+    int exponent = stretchingExponent;
+    LayerGrading grading = LayerGrading::cell;
+};
+
 // Runs a box of n^3 cells with the source at its centre and returns the Ez traces at
 // the receivers (offsets from the centre) over `steps` steps.
-std::vector<std::vector<double>> recordPulse(int n, int layers, const std::vector<Receiver>& receivers, int steps) {
+std::vector<std::vector<double>> recordPulse(int n, int layers, const std::vector<Receiver>& receivers, int steps,
+                                             const LayerSettings& settings = {}) {
     resetSolverState();
     BoxScene box;
     box.nx = box.ny = box.nz = n;
     box.layers = layers;
-    box.maxConductivity = maxConductivity;
-    box.maxStretching = maxStretching;
-    box.stretchingExponent = stretchingExponent;
+    box.maxConductivity = settings.maxConductivity;
+    box.maxStretching = settings.maxStretching;
+    box.stretchingExponent = settings.exponent;
+    box.grading = settings.grading;
     buildScene(box);
     const int centre = n / 2;
     GaussianSource source;
@@ -67,16 +76,25 @@ std::vector<std::vector<double>> recordPulse(int n, int layers, const std::vecto
     return traces;
 }
 
+// The reference of the two tests below: the small box of 20^3 cells (source at its
+// centre) surrounded by a margin of 30 cells, 125 steps, Ez at the offsets (7, 0, 0),
+// (-7, 0, 0) and (7, 7, 7) from the source. Computed once.
+const std::vector<std::vector<double>>& referenceTraces() {
+    static const std::vector<std::vector<double>> traces =
+        recordPulse(20 + 2 * 30, 8, {{7, 0, 0}, {-7, 0, 0}, {7, 7, 7}}, 125);
+    return traces;
+}
+
 TEST_F(AbsorptionTest, ReflectionFallsAsTheLayersGrow) {
     // Small box: 20^3 cells, source at the centre (10,10,10); receivers 3 cells in front
     // of the low x face and 3 cells from the high corner.
-    const int n = 20, margin = 30;
+    const int n = 20;  // the reference adds a margin of 30 cells around it
     const std::vector<Receiver> receivers = {{-7, 0, 0}, {7, 7, 7}};
     // The window ends before anything from the reference box's boundary can arrive: the
     // shortest such path is 2*margin + 12 = 72 cells, 126 steps at 0.57 cells per step
     // after the pulse starts (step 6); the layers' echo reaches the receivers from step 60 on.
     const int window = 125;
-    const std::vector<std::vector<double>> reference = recordPulse(n + 2 * margin, 8, receivers, window);
+    const std::vector<std::vector<double>> reference = {referenceTraces()[1], referenceTraces()[2]};
     double reflection[3] = {}, faceReflection[3] = {};
     const int layerCounts[3] = {2, 4, 8};
     for (int t = 0; t < 3; ++t) {
@@ -109,6 +127,55 @@ TEST_F(AbsorptionTest, ReflectionFallsAsTheLayersGrow) {
     }
     EXPECT_LT(reflection[2], 0.08);
     EXPECT_LT(faceReflection[2], 0.03);
+}
+
+// Largest |trace - reference| over the window, relative to the reference's peak.
+double reflectedPart(const std::vector<double>& trace, const std::vector<double>& reference) {
+    double peak = 0, difference = 0;
+    for (std::size_t s = 0; s < reference.size(); ++s) {
+        peak = std::max(peak, std::fabs(reference[s]));
+        difference = std::max(difference, std::fabs(trace[s] - reference[s]));
+    }
+    return difference / peak;
+}
+
+TEST_F(AbsorptionTest, StaggeredGradingAbsorbsAlikeOnBothSides) {
+    // The box of the test above with 8 layers graded at each part's own depth, with the
+    // settings recommended for 1 mm cells (maxConductivity 3 S/m, no stretching);
+    // receivers 3 cells in front of the high and the low x face (mirror images through
+    // the source) and 3 cells from the high corner.
+    const int n = 20, window = 125;
+    const std::vector<Receiver> receivers = {{7, 0, 0}, {-7, 0, 0}, {7, 7, 7}};
+    const std::vector<std::vector<double>>& reference = referenceTraces();
+    LayerSettings staggered{3.0f, 0.0f, 2, LayerGrading::staggered};
+    const std::vector<std::vector<double>> traces = recordPulse(n, 8, receivers, window, staggered);
+    const std::vector<std::vector<double>> cell = recordPulse(n, 8, receivers, window, {3.0f, 0.0f, 2});
+    const double face = reflectedPart(traces[0], reference[0]), mirror = reflectedPart(traces[1], reference[1]),
+                 corner = reflectedPart(traces[2], reference[2]);
+    std::printf("staggered: face %.3e, mirror %.3e, corner %.3e; cell: face %.3e, corner %.3e\n", face, mirror,
+                corner, reflectedPart(cell[0], reference[0]), reflectedPart(cell[2], reference[2]));
+    // Measured: face 1.17e-4, mirror 1.20e-4, corner 3.09e-4 (the cell grading with the
+    // same settings: face 2.8e-2, corner 1.0e-1).
+    EXPECT_LT(face, 2e-4);
+    EXPECT_LT(mirror, 2e-4);
+    EXPECT_LT(corner, 5e-4);
+    // The two sides are mirror images: the traces agree to float rounding until the echo
+    // of the outer walls returns (from step 57: the pulse starts at step 6 and the
+    // shortest path to a wall and back to a receiver is 29 cells, 51 steps), where the
+    // wall's rule differs between the sides (the normal electric component of the
+    // outermost low layer is held at 0). The cell grading puts the low side's layers half
+    // a cell further out and its echo differs long before.
+    const int echo = 55;
+    double peak = 0, staggeredDifference = 0, cellDifference = 0;
+    for (int s = 0; s < echo; ++s) {
+        peak = std::max(peak, std::fabs(traces[0][s]));
+        staggeredDifference = std::max(staggeredDifference, std::fabs(traces[0][s] - traces[1][s]));
+        cellDifference = std::max(cellDifference, std::fabs(cell[0][s] - cell[1][s]));
+    }
+    std::printf("mirror difference before the wall echo: staggered %.3e, cell %.3e of the peak\n",
+                staggeredDifference / peak, cellDifference / peak);
+    EXPECT_LT(staggeredDifference, 1e-6 * peak);
+    EXPECT_GT(cellDifference, 1e-4 * peak);
 }
 
 // Sum of the squares of every split part of the six slabs.

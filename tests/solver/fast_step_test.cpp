@@ -77,6 +77,7 @@ struct Case {
     int nx, ny, nz, layers;
     float maxConductivity, maxStretching;
     int exponent;
+    LayerGrading grading = LayerGrading::cell;
 };
 
 // Boxes of lossy dielectrics, of a lossless dielectric and of the perfect conductor,
@@ -104,6 +105,7 @@ void buildRandomScene(const Case& c, unsigned seed) {
     box.maxConductivity = c.maxConductivity;
     box.maxStretching = c.maxStretching;
     box.stretchingExponent = c.exponent;
+    box.grading = c.grading;
     box.materials = {{4.0f, 0.05f}, {2.5f, 0.0f}, {1.5f, 30.0f}};
     allocateScene(box);
     std::mt19937 random(seed);
@@ -168,6 +170,25 @@ TEST_F(FastStepTest, EveryGridIsTheSameAsAfterThePlainStep) {
     }
 }
 
+TEST_F(FastStepTest, StaggeredGradingIsTheSameAsThePlainStep) {
+    // Electric and magnetic coefficients half a cell apart, with a magnetic stretching
+    // of their own, on both sides; a negative exponent puts the largest stretching at
+    // the inner face.
+    constexpr LayerGrading staggered = LayerGrading::staggered;
+    const Case cases[] = {
+        {1, 1, 1, 1, 50.0f, 1.0f, 2, staggered}, {3, 1, 4, 3, 80.0f, 1.0f, 2, staggered},
+        {2, 6, 3, 2, 5.0f, 3.0f, -2, staggered}, {6, 5, 7, 3, 4e3f, 1.5f, 3, staggered},
+    };
+    unsigned seed = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.layers << " layers");
+        buildRandomScene(c, seed++);
+        ASSERT_TRUE(fastStepApplies());
+        ASSERT_NE(fields.pmlXLow.stretchStarX.values, fields.pmlXLow.stretchX.values);
+        expectSameAsPlain(3, {1, 2, 3, 5});
+    }
+}
+
 TEST_F(FastStepTest, ARealisticRunMatchesOverManySteps) {
     // A pulse in free space running into graded layers with a lossy block on the boundary:
     // the values keep their physical sizes over many steps, unlike random fields.
@@ -189,7 +210,7 @@ TEST_F(FastStepTest, ARealisticRunMatchesOverManySteps) {
 }
 
 TEST_F(FastStepTest, CoefficientsThatAreNoProfileFallBackToThePlainStep) {
-    const Case c{4, 3, 5, 2, 20.0f, 1.0f, 2};
+    const Case c{4, 3, 5, 2, 20.0f, 1.0f, 2, LayerGrading::staggered};
     struct Change {
         const char* what;
         void (*apply)();
@@ -198,6 +219,7 @@ TEST_F(FastStepTest, CoefficientsThatAreNoProfileFallBackToThePlainStep) {
         {"a stretch entry off its profile", [] { fields.pmlZHigh.stretchY[1][0][1] = 3.0f; }},
         {"a magnetic conductivity off its profile", [] { fields.pmlXLow.sigmaStarX[0][2][3] += 1.0f; }},
         {"magnetic coefficients that differ between materials", [] { scene.materialTable[3].hCoefX *= 2.0f; }},
+        {"a magnetic stretch entry off its profile", [] { fields.pmlYHigh.stretchStarY[2][1][0] = 2.0f; }},
     };
     unsigned seed = 40;
     for (const Change& change : changes) {

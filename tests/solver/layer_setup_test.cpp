@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/solver/solver_fixture.h"
+#include "velmora/solver/slab_geometry.h"
 
 namespace velmora::testing {
 namespace {
@@ -134,6 +135,72 @@ TEST_F(LayerSetupTest, SettingsAndMaterialsShapeTheProfiles) {
             }
         });
     }
+}
+
+TEST_F(LayerSetupTest, StaggeredGradingTakesEachPartAtItsOwnDepth) {
+    // 4 layers, 10 S/m, stretching 3, exponent 2: at depth x cells, 10 sin^2(x pi/8) and
+    // 1 + 3 (x/4)^2. Electric parts at depths n (low side) and n-1 (high side), magnetic
+    // parts at n-1/2 on both sides; the electric part at depth 0 is not in the layer.
+    auto sigma = [](double x) { return 10.0 * std::pow(std::sin(x * 3.141592653589793 / 8.0), 2); };
+    auto stretch = [](double x) { return 1.0 + 3.0 * (x / 4.0) * (x / 4.0); };
+    for (int exponent : {2, -1}) {
+        SCOPED_TRACE(exponent);
+        resetSolverState();
+        BoxScene box;
+        box.nx = box.ny = box.nz = 3;
+        box.layers = 4;
+        box.maxConductivity = 10.0f;
+        box.maxStretching = 3.0f;
+        box.stretchingExponent = exponent;
+        box.grading = LayerGrading::staggered;
+        buildScene(box);
+        for (int n = 1; n <= 4; ++n) {
+            SCOPED_TRACE(n);
+            const CellOwner low[] = {ownerOfCell(-n, 1, 1), ownerOfCell(1, -n, 1), ownerOfCell(1, 1, -n)};
+            const CellOwner high[] = {ownerOfCell(2 + n, 1, 1), ownerOfCell(1, 2 + n, 1), ownerOfCell(1, 1, 2 + n)};
+            for (int d = 0; d < 3; ++d) {
+                for (const bool highSide : {false, true}) {
+                    const CellOwner& o = highSide ? high[d] : low[d];
+                    const double electric = highSide ? n - 1 : n, magnetic = n - 0.5;
+                    const Coefficients c = coefficientsAt(o, d);
+                    const float* starStretch[3] = {&o.slab->stretchStarX[o.a][o.b][o.c],
+                                                   &o.slab->stretchStarY[o.a][o.b][o.c],
+                                                   &o.slab->stretchStarZ[o.a][o.b][o.c]};
+                    EXPECT_NEAR(c.sigma, sigma(electric), 1e-5);
+                    EXPECT_FLOAT_EQ(c.sigmaStar, static_cast<float>(mu0 / eps0 * sigma(magnetic)));
+                    if (exponent > 0) {
+                        EXPECT_FLOAT_EQ(c.stretch, static_cast<float>(stretch(electric)));
+                        EXPECT_FLOAT_EQ(*starStretch[d], static_cast<float>(stretch(magnetic)));
+                    } else {
+                        // 1 + 3 * 4/x: largest next to SimSpace, 1 on the inner face.
+                        EXPECT_FLOAT_EQ(c.stretch, electric == 0 ? 1.0f : static_cast<float>(1.0 + 12.0 / electric));
+                        EXPECT_FLOAT_EQ(*starStretch[d], static_cast<float>(1.0 + 12.0 / magnetic));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(LayerSetupTest, MagneticStretchHasStorageOfItsOwnOnlyWhenStaggered) {
+    BoxScene box;
+    box.layers = 2;
+    box.maxStretching = 1.0f;
+    buildScene(box);
+    const std::int64_t cellTally = fieldStorageTally.bytes;
+    for (const PmlSlab* s : {&fields.pmlXLow, &fields.pmlZHigh, &fields.pmlYHigh}) {
+        EXPECT_EQ(s->stretchStarX.values, s->stretchX.values);
+        EXPECT_EQ(s->stretchStarY.values, s->stretchY.values);
+        EXPECT_EQ(s->stretchStarZ.values, s->stretchZ.values);
+    }
+    resetSolverState();
+    box.grading = LayerGrading::staggered;
+    buildScene(box);
+    EXPECT_NE(fields.pmlXLow.stretchStarX.values, fields.pmlXLow.stretchX.values);
+    // 18 more grids of the H extents: 3 per slab.
+    std::int64_t extra = 0;
+    for (const SlabGeometry& g : slabGeometries()) extra += 3 * grid3Bytes(g.hExtent.x, g.hExtent.y, g.hExtent.z);
+    EXPECT_EQ(fieldStorageTally.bytes, cellTally + extra);
 }
 
 // The layer stretches its coordinate alike in every material (the electric update

@@ -12,6 +12,7 @@ void resetSolverState() {
     freeGrid3(scene.materialGrid, scene.materialGrid.d1, scene.materialGrid.d2);
     config = Configuration{};
     scene = Scene{};
+    layerGrading = LayerGradingChoice{};
     fieldStorageTally = MemoryTally{};
 }
 
@@ -24,6 +25,7 @@ void allocateScene(const BoxScene& box) {
     config.maxConductivity = box.maxConductivity;
     config.maxStretching = box.maxStretching;
     config.stretchingExponent = box.stretchingExponent;
+    layerGrading.grading = box.grading;
     const double d = box.cellSize;
     config.courantLimit = static_cast<float>(1.0 / (speedOfLight * std::sqrt(3.0 / (d * d))));
     config.dt = static_cast<float>(box.courantFraction * static_cast<double>(config.courantLimit));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "velmora/config/configuration.h"
+#include "velmora/config/layer_grading.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/field_storage.h"
 
@@ -22,15 +23,17 @@ struct BoxScene {
     float maxConductivity = 0.0f;
     float maxStretching = 0.0f;
     int stretchingExponent = 2;
+    LayerGrading grading = LayerGrading::cell;
     // epsilon and sigma of the materials 2, 3, ...
     std::vector<std::pair<float, float>> materials;
 };
 
-// Releases every grid, clears the configuration, the scene and the tally.
+// Releases every grid, clears the configuration, the scene, the layer grading and the
+// tally.
 void resetSolverState();
 
-// Sets the configuration for the scene (dt at the given fraction of the Courant limit),
-// fills the material table, allocates materialGrid and the whole field catalogue.
+// Sets the configuration and the layer grading for the scene (dt at the given fraction
+// of the Courant limit), fills the material table, allocates materialGrid and the whole field catalogue.
 void allocateScene(const BoxScene& box);
 
 // Paints material index `material` into the SimSpace cells of the inclusive box.

@@ -7,6 +7,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/engineering_format.h"
+#include "velmora/config/layer_grading.h"
 #include "velmora/config/single_precision.h"
 #include "velmora/driver/storage/console.h"
 
@@ -42,6 +43,12 @@ void printAbsorber(std::FILE* out, const AbsorberFigures& figures) {
                  "%.4g\n\n",
                  config.pmlLayers, static_cast<double>(config.maxConductivity),
                  static_cast<double>(config.maxStretching));
+    if (layerGrading.named) {
+        std::fputs(layerGrading.grading == LayerGrading::staggered
+                       ? "Layer grading: staggered (each field part graded at its own depth)\n\n"
+                       : "Layer grading: cell (electric and magnetic parts of a cell at its layer distance)\n\n",
+                   out);
+    }
     std::fprintf(out,
                  "\nThe derived theoretical reflection  (after Fang and Wu) is: %e,\nand the minimum absorber "
                  "wavelength is",

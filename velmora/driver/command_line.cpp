@@ -47,6 +47,16 @@ const OptionEntry optionTable[] = {
      [](std::string_view) { return commandLineOptions.printStatistics = true; }},
     {"--progress", nullptr, "SECONDS", "rewrite the progress line at most every SECONDS s (0: every step)",
      takeProgressInterval},
+    {"--layer-grading", nullptr, "cell|staggered",
+     "grade the absorbing layers at each cell's layer\n"
+     "distance (cell, the default) or at the depth of\n"
+     "each field part (staggered: absorbs far better)",
+     [](std::string_view value) {
+         if (value == "cell") commandLineOptions.layerGrading = LayerGrading::cell;
+         else if (value == "staggered") commandLineOptions.layerGrading = LayerGrading::staggered;
+         else return false;
+         return true;
+     }},
 };
 
 [[noreturn]] void refuseOption(const std::string& message) {
@@ -63,7 +73,13 @@ void printHelp() {
         std::string spelling = option.name;
         if (option.valueName != nullptr) spelling += std::string("=") + option.valueName;
         if (option.shortName != nullptr) spelling = std::string(option.shortName) + ", " + spelling;
-        std::fprintf(out, "  %-28s %s\n", spelling.c_str(), option.help);
+        // A spelling wider than its column puts the help on the next line; a help text
+        // of several lines continues under its first.
+        if (spelling.size() > 28) spelling += "\n" + std::string(30, ' ');
+        std::string help = option.help;
+        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, std::string(31, ' '));
+        std::fprintf(out, "  %-28s %s\n", spelling.c_str(), help.c_str());
     }
 }
 

@@ -9,8 +9,11 @@
 // which also prints the help text; an option that is not in the table is refused with
 // its name and the usage line. Without options the positional arguments are exactly
 // those of the plain program.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "velmora/config/layer_grading.h"
 
 namespace velmora {
 
@@ -22,6 +25,7 @@ struct CommandLineOptions {
     bool printStatistics = false;  // --stats: a last line with wall time, steps and Mcells/s
     double progressInterval = 0.0;  // --progress=SECONDS: least seconds between two progress
                                     // lines; 0 writes the line at every step
+    std::optional<LayerGrading> layerGrading;  // --layer-grading=cell|staggered
 };
 
 inline CommandLineOptions commandLineOptions;

@@ -5,6 +5,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
+#include "velmora/config/layer_grading.h"
 #include "velmora/driver/command_line.h"
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/memory_limit.h"
@@ -57,6 +58,8 @@ int runVelmora(int argc, char** argv) {
     const Clock::time_point runStart = Clock::now();
     PositionalArguments positional = takeOptions(argc, argv);
     runPaths = takeCommandLine(positional.argc(), positional.argv.data());
+    layerGrading = {commandLineOptions.layerGrading.value_or(LayerGrading::cell),
+                    commandLineOptions.layerGrading.has_value()};
     readConfiguration(runPaths.runDirectory, runPaths.configPath);
     createStimulusFile(runPaths.stimulusPath);
     runPaths.outputPath = runPaths.runDirectory + "/output.dat";

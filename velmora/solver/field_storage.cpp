@@ -15,6 +15,7 @@
 #include <string>
 
 #include "velmora/config/configuration.h"
+#include "velmora/config/layer_grading.h"
 #include "velmora/solver/slab_geometry.h"
 
 namespace velmora {
@@ -42,6 +43,48 @@ namespace {
 const char* const slabNames[6] = {"pmlXLow", "pmlXHigh", "pmlZLow", "pmlZHigh", "pmlYLow", "pmlYHigh"};
 
 std::string slabGridName(int slab, const char* grid) { return std::string(slabNames[slab]) + "." + grid; }
+
+// Each magnetic stretch grid with the stretch grid it shares storage with in the cell
+// grading.
+struct StretchPair {
+    Grid3 PmlSlab::*magnetic;
+    Grid3 PmlSlab::*shared;
+};
+constexpr StretchPair stretchPairs[3] = {{&PmlSlab::stretchStarX, &PmlSlab::stretchX},
+                                         {&PmlSlab::stretchStarY, &PmlSlab::stretchY},
+                                         {&PmlSlab::stretchStarZ, &PmlSlab::stretchZ}};
+
+// Whether the magnetic stretch grids hold storage of their own (staggered grading).
+bool ownMagneticStretch = false;
+
+void allocateMagneticStretch() {
+    const std::array<SlabGeometry, 6> slabs = slabGeometries();
+    ownMagneticStretch = layerGrading.grading == LayerGrading::staggered;
+    if (!ownMagneticStretch) {
+        for (const SlabGeometry& g : slabs)
+            for (const StretchPair& pair : stretchPairs) g.slab->*pair.magnetic = g.slab->*pair.shared;
+        return;
+    }
+    // Orientations x, z, y (slabs 0/1, 2/3, 4/5), low before high, as the stretch grids.
+    for (int low : {0, 2, 4})
+        for (const StretchPair& pair : stretchPairs)
+            for (int s = low; s <= low + 1; ++s) {
+                const Extent3 e = slabs[s].hExtent;
+                slabs[s].slab->*pair.magnetic = allocateGrid3(e.x, e.y, e.z, 1.0f, fieldStorageTally);
+            }
+}
+
+void releaseMagneticStretch() {
+    const std::array<SlabGeometry, 6> slabs = slabGeometries();
+    for (int low : {0, 2, 4})
+        for (const StretchPair& pair : stretchPairs)
+            for (int s = low; s <= low + 1; ++s) {
+                Grid3& grid = slabs[s].slab->*pair.magnetic;
+                if (ownMagneticStretch) freeGrid3(grid, slabs[s].hExtent.x, slabs[s].hExtent.y);
+                grid = Grid3{};
+            }
+    ownMagneticStretch = false;
+}
 
 }  // namespace
 
@@ -119,6 +162,7 @@ void allocateFieldStorage() {
         else
             *entry.indexGrid = allocateIndexGrid3(entry.d1, entry.d2, entry.d3, fieldStorageTally);
     }
+    allocateMagneticStretch();
 }
 
 void releaseSlabGrids() {
@@ -131,6 +175,7 @@ void releaseSlabGrids() {
         else
             freeGrid3(*entry.indexGrid, entry.d1, entry.d2);
     }
+    releaseMagneticStretch();
 }
 
 void releaseFieldStorage() {

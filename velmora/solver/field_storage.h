@@ -17,6 +17,11 @@ struct PmlSlab {
     Grid3 sigmaX, sigmaY, sigmaZ;        // H extent, electric layer conductivity
     Grid3 sigmaStarX, sigmaStarY, sigmaStarZ;  // H extent, magnetic layer conductivity
     Grid3 stretchX, stretchY, stretchZ;        // H extent, coordinate stretching (1 = none)
+    // H extent, the stretching that acts on the magnetic parts. In the cell grading these
+    // are the grids stretchX, stretchY, stretchZ themselves (the same storage, not in the
+    // catalogue); the staggered grading gives them storage of their own, since there the
+    // magnetic parts are stretched at their own depths (layer_grading.h).
+    Grid3 stretchStarX, stretchStarY, stretchStarZ;
     IndexGrid3 material;                       // H extent, material index
     Grid3 ExyInt, ExzInt, EyxInt, EyzInt, EzxInt, EzyInt;  // E extent, time integrals
 };
@@ -43,10 +48,14 @@ struct CatalogueEntry {
 // the conductivities, the stretch factors, the materials, the time integrals.
 std::vector<CatalogueEntry> fieldCatalogue();
 
-// Allocates the 174 grids in catalogue order into fieldStorageTally.
+// Allocates the 174 grids in catalogue order into fieldStorageTally. With the staggered
+// layer grading it then allocates the 18 magnetic stretch grids (stretchStarX, Y, Z of
+// every slab, orientations x, z, y, low before high, fill 1.0) into the tally as well;
+// with the cell grading they share the storage of the stretch grids.
 void allocateFieldStorage();
 
-// Releases, in allocation order, every grid except the six SimSpace components.
+// Releases, in allocation order, every grid except the six SimSpace components (the
+// magnetic stretch grids last, where they have storage of their own).
 void releaseSlabGrids();
 
 // Releases every grid of the catalogue, the SimSpace components too, for scenes built

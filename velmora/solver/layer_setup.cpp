@@ -21,8 +21,18 @@
 // steps). So the magnetic conductivity is matched to free space for every material, and
 // the electric update lets eps*sigma act on a material of relative permittivity eps:
 // both loss rates are then sigma/eps0 everywhere in the layer.
-// The electric and the magnetic coefficients of a cell use the same n: no half-cell
-// shift. So the x-slabs are graded along x everywhere and along y and z in their edge
+// Depth of the coefficients (layer_grading.h). The cell grading takes the electric and
+// the magnetic coefficients of a cell at the same n, with no half-cell shift. The
+// staggered grading takes each at the depth of the part it acts on, measured in cells
+// from the layer's inner face (u = 0 below SimSpace, u = N beyond it):
+//   side   electric parts (sigma, stretch)   magnetic parts (sigmaStar, stretchStar)
+//   low    n        (node at u = -n)         n - 1/2   (node at u = -n + 1/2)
+//   high   n - 1    (node at u = N + n - 1)  n - 1/2   (node at u = N + n - 1/2)
+// so x = depth*h, with the magnetic conductivity matched to the electric conductivity
+// at the magnetic depth. An electric part at depth 0 lies on the inner face itself and
+// is not in the layer: sigma 0 and stretch 1, like the SimSpace parts on the low face
+// (for a negative exponent the profile would be infinite there).
+// The directions graded: the x-slabs along x everywhere and along y and z in their edge
 // strips, the z-slabs along z everywhere and along y in their edge strips, the y-slabs
 // along y only; every other entry keeps sigma = sigmaStar = 0 and stretch = 1.
 // A perfect-conductor cell (epsilon 0) is thus graded like any other; its electric
@@ -32,6 +42,7 @@
 #include <vector>
 
 #include "velmora/config/configuration.h"
+#include "velmora/config/layer_grading.h"
 #include "velmora/solver/grading/grading_functions.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
@@ -52,8 +63,37 @@ struct Grading {
     Grid3 PmlSlab::*sigma;
     Grid3 PmlSlab::*sigmaStar;
     Grid3 PmlSlab::*stretch;
+    Grid3 PmlSlab::*stretchStar;
     float cellSize;
     int extent;  // N of SimSpace along the direction
+};
+
+// Depths, in cells from the inner face, of the electric and the magnetic coefficients
+// of layer n on the low or the high side.
+struct NodeDepths {
+    double electric, magnetic;
+};
+
+NodeDepths nodeDepths(LayerGrading grading, bool highSide, int n) {
+    const double layer = static_cast<double>(n);
+    if (grading == LayerGrading::cell) return {layer, layer};
+    return {highSide ? layer - 1.0 : layer, layer - 0.5};
+}
+
+// The values of one direction at one depth.
+struct Profiles {
+    double h;
+    float D;  // L*h, rounded to float
+    float maxConductivity, maxStretching;
+    int exponent;
+    float sigma(double depth) const {
+        if (depth == 0.0) return 0.0f;
+        return static_cast<float>(conductivityProfile(static_cast<float>(depth * h), D, maxConductivity));
+    }
+    float stretch(double depth) const {
+        if (depth == 0.0) return 1.0f;
+        return static_cast<float>(stretchingProfile(static_cast<float>(depth * h), D, maxStretching, exponent));
+    }
 };
 
 }  // namespace
@@ -83,26 +123,32 @@ void setupLayerCoefficients() {
     const float maxStretching = config.maxStretching;
     const int exponent = config.stretchingExponent;
     const Grading gradings[3] = {
-        {&PmlSlab::sigmaX, &PmlSlab::sigmaStarX, &PmlSlab::stretchX, config.dx, config.nx},
-        {&PmlSlab::sigmaY, &PmlSlab::sigmaStarY, &PmlSlab::stretchY, config.dy, config.ny},
-        {&PmlSlab::sigmaZ, &PmlSlab::sigmaStarZ, &PmlSlab::stretchZ, config.dz, config.nz},
+        {&PmlSlab::sigmaX, &PmlSlab::sigmaStarX, &PmlSlab::stretchX, &PmlSlab::stretchStarX, config.dx, config.nx},
+        {&PmlSlab::sigmaY, &PmlSlab::sigmaStarY, &PmlSlab::stretchY, &PmlSlab::stretchStarY, config.dy, config.ny},
+        {&PmlSlab::sigmaZ, &PmlSlab::sigmaStarZ, &PmlSlab::stretchZ, &PmlSlab::stretchStarZ, config.dz, config.nz},
     };
-    // The three values of each direction and layer distance n = 1..L, computed once: they
-    // depend on nothing else.
+    const LayerGrading grading = layerGrading.grading;
+    // With the cell grading the magnetic stretch grids are the stretch grids themselves.
+    const bool ownMagneticStretch = grading == LayerGrading::staggered;
+    // The four values of each direction, side and layer distance n = 1..L, computed
+    // once: they depend on nothing else.
     struct Graded {
-        float sigma, sigmaStar, stretch;
+        float sigma, sigmaStar, stretch, stretchStar;
     };
-    std::vector<Graded> graded[3];
+    std::vector<Graded> graded[3][2];  // [direction][0 low, 1 high side]
     for (int d = 0; d < 3; ++d) {
-        graded[d].resize(static_cast<std::size_t>(L) + 1);
         const double h = static_cast<double>(gradings[d].cellSize);
-        for (int layer = 1; layer <= L; ++layer) {
-            const float x = static_cast<float>(static_cast<double>(layer) * h);
-            const float D = static_cast<float>(static_cast<double>(L) * h);
-            const float sigma = static_cast<float>(conductivityProfile(x, D, maxConductivity));
-            graded[d][static_cast<std::size_t>(layer)] = {
-                sigma, static_cast<float>(mu0 / eps0 * static_cast<double>(sigma)),
-                static_cast<float>(stretchingProfile(x, D, maxStretching, exponent))};
+        const Profiles profiles{h, static_cast<float>(static_cast<double>(L) * h), maxConductivity, maxStretching,
+                                exponent};
+        for (int side = 0; side < 2; ++side) {
+            graded[d][side].resize(static_cast<std::size_t>(L) + 1);
+            for (int layer = 1; layer <= L; ++layer) {
+                const NodeDepths depth = nodeDepths(grading, side == 1, layer);
+                const float magneticSigma = profiles.sigma(depth.magnetic);
+                graded[d][side][static_cast<std::size_t>(layer)] = {
+                    profiles.sigma(depth.electric), static_cast<float>(mu0 / eps0 * static_cast<double>(magneticSigma)),
+                    profiles.stretch(depth.electric), profiles.stretch(depth.magnetic)};
+            }
         }
     }
     for (const SlabGeometry& g : slabGeometries()) {
@@ -116,10 +162,12 @@ void setupLayerCoefficients() {
                         const Grading& grading = gradings[d];
                         const int layer = layerDistance(global[d], grading.extent);
                         if (layer == 0) continue;
-                        const Graded& v = graded[d][static_cast<std::size_t>(layer)];
+                        const int side = global[d] < 0 ? 0 : 1;
+                        const Graded& v = graded[d][side][static_cast<std::size_t>(layer)];
                         (slab.*grading.sigma)[a][b][c] = v.sigma;
                         (slab.*grading.sigmaStar)[a][b][c] = v.sigmaStar;
                         (slab.*grading.stretch)[a][b][c] = v.stretch;
+                        if (ownMagneticStretch) (slab.*grading.stretchStar)[a][b][c] = v.stretchStar;
                     }
                 }
             }

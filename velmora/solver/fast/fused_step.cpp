@@ -20,7 +20,8 @@
 //   P = ((A - B) * P + sign * dG / (h * s) - sig * sigmaU * PInt / (eps0 * eps)) / (A + B)
 //   A = T * eps, sigmaU = eps * sigma, B = (sig + sigmaU) / 2,  dG = G - G(u-1)
 // with K = mu0/dt and T = eps0/dt rounded to float, beta = sigmaStar/2, and sigma,
-// sigmaStar, s the layer coefficients of direction u (layer_magnetic_update.cpp and
+// sigmaStar, s the layer coefficients of direction u (s of a magnetic part from the
+// magnetic stretch grid, stretchStarU) (layer_magnetic_update.cpp and
 // layer_electric_update.cpp give the parts, their drivers and signs).
 //
 // How the step moves fewer bytes and keeps every result:
@@ -195,14 +196,19 @@ bool buildPlan() {
     Grid3 PmlSlab::*const sigmaGrid[3] = {&PmlSlab::sigmaX, &PmlSlab::sigmaY, &PmlSlab::sigmaZ};
     Grid3 PmlSlab::*const starGrid[3] = {&PmlSlab::sigmaStarX, &PmlSlab::sigmaStarY, &PmlSlab::sigmaStarZ};
     Grid3 PmlSlab::*const stretchGrid[3] = {&PmlSlab::stretchX, &PmlSlab::stretchY, &PmlSlab::stretchZ};
+    // The magnetic parts' stretching: the stretch grid itself in the cell grading, a grid
+    // of its own (at the magnetic depths) in the staggered one.
+    Grid3 PmlSlab::*const starStretchGrid[3] = {&PmlSlab::stretchStarX, &PmlSlab::stretchStarY,
+                                               &PmlSlab::stretchStarZ};
     for (int u = 0; u < 3; ++u) {
         ProfileCheck sigma(static_cast<std::size_t>(extent[u]), 0.0f), star(static_cast<std::size_t>(extent[u]), 0.0f),
-            stretch(static_cast<std::size_t>(extent[u]), 1.0f);
+            stretch(static_cast<std::size_t>(extent[u]), 1.0f), starStretch(static_cast<std::size_t>(extent[u]), 1.0f);
         for (const SlabGeometry& g : slabs) {
             const Extent3 e = g.hExtent;
-            const Grid3 &sg = g.slab->*sigmaGrid[u], &st = g.slab->*starGrid[u], &sh = g.slab->*stretchGrid[u];
+            const Grid3 &sg = g.slab->*sigmaGrid[u], &st = g.slab->*starGrid[u], &sh = g.slab->*stretchGrid[u],
+                        &ss = g.slab->*starStretchGrid[u];
             if (e.x == 0 || e.y == 0 || e.z == 0) continue;
-            for (const Grid3* grid : {&sg, &st, &sh})
+            for (const Grid3* grid : {&sg, &st, &sh, &ss})
                 if (grid->d1 != e.x || grid->d2 != e.y || grid->d3 != e.z) return false;
             for (int a = 0; a < e.x; ++a)
                 for (int b = 0; b < e.y; ++b)
@@ -211,7 +217,7 @@ bool buildPlan() {
                         const std::size_t index = static_cast<std::size_t>(global[u] + L);
                         const std::size_t n = g.slab->sigmaX.offset(a, b, c);
                         if (!sigma.accept(index, sg.values[n]) || !star.accept(index, st.values[n]) ||
-                            !stretch.accept(index, sh.values[n]))
+                            !stretch.accept(index, sh.values[n]) || !starStretch.accept(index, ss.values[n]))
                             return false;
                     }
         }
@@ -219,7 +225,8 @@ bool buildPlan() {
         plan.stretch[u].resize(static_cast<std::size_t>(extent[u]));
         plan.magnetic[u].resize(static_cast<std::size_t>(extent[u]));
         for (std::size_t n = 0; n < static_cast<std::size_t>(extent[u]); ++n) {
-            if (!std::isfinite(sigma.value[n]) || !std::isfinite(star.value[n]) || !std::isfinite(stretch.value[n]))
+            if (!std::isfinite(sigma.value[n]) || !std::isfinite(star.value[n]) || !std::isfinite(stretch.value[n]) ||
+                !std::isfinite(starStretch.value[n]))
                 return false;
             plan.sigma[u][n] = sigma.value[n];
             plan.stretch[u][n] = stretch.value[n];
@@ -230,7 +237,7 @@ bool buildPlan() {
         plan.h[u] = hu;
         for (std::size_t n = 0; n < static_cast<std::size_t>(extent[u]); ++n) {
             const double beta = 0.5 * static_cast<double>(star.value[n]);
-            const double s = plan.stretch[u][n];
+            const double s = static_cast<double>(starStretch.value[n]);
             MagneticCoefficient& k = plan.magnetic[u][n];
             k.kMinusBeta = plan.K - beta;
             k.kPlusBeta = plan.K + beta;

@@ -40,7 +40,8 @@ struct FastStepPlan {
     double hCoefX = 0, hCoefY = 0, hCoefZ = 0;
 
     // Profiles by box coordinate along each axis (index X + L): the stored sigma and
-    // stretch widened, and the magnetic coefficients formed from sigmaStar and stretch.
+    // stretch widened, and the magnetic coefficients formed from sigmaStar and the
+    // magnetic stretch.
     std::vector<double> sigma[3], stretch[3];
     std::vector<MagneticCoefficient> magnetic[3];
     std::vector<double> kMinusBetaZ, kPlusBetaZ, hsKPlusBetaZ;

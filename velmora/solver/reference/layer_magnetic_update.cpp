@@ -3,8 +3,8 @@
 // two parts, each driven by the derivative of one electric component along one
 // direction u (the part's second letter):
 //   P = (K - beta) * P / (K + beta) + sign * dF / (h * s * (K + beta))
-// with K = mu0/dt (rounded to float once per call), beta = sigmaStarU/2 and s = stretchU
-// of the slab cell, h the cell size along u and dF = F(one cell further along u) - F
+// with K = mu0/dt (rounded to float once per call), beta = sigmaStarU/2 and s = stretchStarU
+// of the slab cell (the magnetic stretching; the same grid as stretchU in the cell grading), h the cell size along u and dF = F(one cell further along u) - F
 // the difference of the electric component F (the sum of its two parts):
 //   part  u  F   sign        part  u  F   sign
 //   Hxy   y  Ez  -1          Hyz   z  Ex  -1
@@ -35,12 +35,12 @@ struct MagneticPart {
     Grid3 PmlSlab::*stretch;
 };
 
-constexpr MagneticPart hxy{&PmlSlab::Hxy, Component::Ez, Axis::y, -1.0, &PmlSlab::sigmaStarY, &PmlSlab::stretchY};
-constexpr MagneticPart hxz{&PmlSlab::Hxz, Component::Ey, Axis::z, +1.0, &PmlSlab::sigmaStarZ, &PmlSlab::stretchZ};
-constexpr MagneticPart hyx{&PmlSlab::Hyx, Component::Ez, Axis::x, +1.0, &PmlSlab::sigmaStarX, &PmlSlab::stretchX};
-constexpr MagneticPart hyz{&PmlSlab::Hyz, Component::Ex, Axis::z, -1.0, &PmlSlab::sigmaStarZ, &PmlSlab::stretchZ};
-constexpr MagneticPart hzx{&PmlSlab::Hzx, Component::Ey, Axis::x, -1.0, &PmlSlab::sigmaStarX, &PmlSlab::stretchX};
-constexpr MagneticPart hzy{&PmlSlab::Hzy, Component::Ex, Axis::y, +1.0, &PmlSlab::sigmaStarY, &PmlSlab::stretchY};
+constexpr MagneticPart hxy{&PmlSlab::Hxy, Component::Ez, Axis::y, -1.0, &PmlSlab::sigmaStarY, &PmlSlab::stretchStarY};
+constexpr MagneticPart hxz{&PmlSlab::Hxz, Component::Ey, Axis::z, +1.0, &PmlSlab::sigmaStarZ, &PmlSlab::stretchStarZ};
+constexpr MagneticPart hyx{&PmlSlab::Hyx, Component::Ez, Axis::x, +1.0, &PmlSlab::sigmaStarX, &PmlSlab::stretchStarX};
+constexpr MagneticPart hyz{&PmlSlab::Hyz, Component::Ex, Axis::z, -1.0, &PmlSlab::sigmaStarZ, &PmlSlab::stretchStarZ};
+constexpr MagneticPart hzx{&PmlSlab::Hzx, Component::Ey, Axis::x, -1.0, &PmlSlab::sigmaStarX, &PmlSlab::stretchStarX};
+constexpr MagneticPart hzy{&PmlSlab::Hzy, Component::Ex, Axis::y, +1.0, &PmlSlab::sigmaStarY, &PmlSlab::stretchStarY};
 
 struct RowConstants {
     double K;     // mu0/dt as stored in single precision
