@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <ctime>
+#include <new>
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
 #include "velmora/config/layer_grading.h"
 #include "velmora/driver/command_line.h"
 #include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/grid_storage.h"
 #include "velmora/driver/memory_limit.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/run_statistics.h"
@@ -53,7 +55,14 @@ void createStimulusFile(const std::string& stimulusPath) {
     stimulusFile = createStimulusRecord(stimulusPath);
 }
 
-int runVelmora(int argc, char** argv) {
+namespace {
+
+// Once the reader has built the scene (it reports its own allocation failures), any
+// allocation that fails, also one inside a parallel loop, ends the run with the
+// allocators' message.
+void reportFailedAllocation() { reportAllocationFailure(); }
+
+int runOnce(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point runStart = Clock::now();
     PositionalArguments positional = takeOptions(argc, argv);
@@ -61,6 +70,7 @@ int runVelmora(int argc, char** argv) {
     layerGrading = {commandLineOptions.layerGrading.value_or(LayerGrading::cell),
                     commandLineOptions.layerGrading.has_value()};
     readConfiguration(runPaths.runDirectory, runPaths.configPath);
+    std::set_new_handler(reportFailedAllocation);
     createStimulusFile(runPaths.stimulusPath);
     runPaths.outputPath = runPaths.runDirectory + "/output.dat";
     checkMemoryLimit(estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers), config.maxMemory);
@@ -88,6 +98,25 @@ int runVelmora(int argc, char** argv) {
         std::fflush(outputStream());
     }
     return 0;
+}
+
+}  // namespace
+
+int runVelmora(int argc, char** argv) {
+    const std::new_handler previous = std::get_new_handler();
+    try {
+        const int code = runOnce(argc, argv);
+        std::set_new_handler(previous);
+        return code;
+    } catch (const std::bad_alloc&) {
+        // An allocation the reader does not report itself (a line or a path too long
+        // for the memory left).
+        std::set_new_handler(previous);
+        reportAllocationFailure();
+    } catch (...) {
+        std::set_new_handler(previous);
+        throw;
+    }
 }
 
 void resetRunFiles() {

@@ -25,41 +25,51 @@ const char* fieldModeLabel(int mode) {
 
 namespace {
 
-std::string headerText() {
-    std::string text = "# Output at the following positions\n";
+// One line per receiver cell: the position of its lower corner in metres, then its cell
+// indices and field mode.
+void printHeader(TextFileWriter& file) {
+    file.print("# Output at the following positions\n");
     const auto& cells = scene.receiverCells;
     for (std::size_t r = 0; r < cells.size(); ++r) {
         const ReceiverCell& cell = cells[r];
-        // Positions of the cell's lower corner in metres, then the cell indices.
-        text += formatText("# Receiver %d at %.4gm (%d) %.4gm (%d) %.4gm (%d) ", static_cast<int>(r),
-                           cell.x * static_cast<double>(config.dx), cell.x, cell.y * static_cast<double>(config.dy),
-                           cell.y, cell.z * static_cast<double>(config.dz), cell.z);
-        text += formatText("Mode: %s\n", fieldModeLabel(cell.mode));
+        file.print("# Receiver %d at %.4gm (%d) %.4gm (%d) %.4gm (%d) Mode: %s\n", static_cast<int>(r),
+                   cell.x * static_cast<double>(config.dx), cell.x, cell.y * static_cast<double>(config.dy), cell.y,
+                   cell.z * static_cast<double>(config.dz), cell.z, fieldModeLabel(cell.mode));
     }
-    return text;
 }
 
-std::string recordText(float simTime) {
-    std::string text = formatText("%12.6e", static_cast<double>(simTime) * 1e9);
+void printRecord(TextFileWriter& file, float simTime) {
+    file.print("%12.6e", static_cast<double>(simTime) * 1e9);
     for (const ReceiverCell& cell : scene.receiverCells)
-        text += formatText(" %12.6e", probeField(cell.x, cell.y, cell.z, cell.mode));
-    text += "\n";
-    return text;
+        file.print(" %12.6e", probeField(cell.x, cell.y, cell.z, cell.mode));
+    file.print("\n");
 }
 
 }  // namespace
 
+// Both are written through the writer's fixed buffer: the memory they take does not
+// grow with the number of receivers.
 void writeReceiverHeader(const std::string& outputPath) {
-    bool opened = false;
-    if (!writeWholeFile(outputPath, "w", headerText(), opened)) {
+    TextFileWriter file;
+    bool written = file.open(outputPath, "w");
+    if (written) {
+        printHeader(file);
+        written = file.close();
+    }
+    if (!written) {
         std::fprintf(errorStream(), "WARNING!!\n\nCould not write to %s!\n\n", outputPath.c_str());
         endProcess(-1);
     }
 }
 
 void appendReceiverRecord(const std::string& outputPath, float simTime) {
-    bool opened = false;
-    if (!writeWholeFile(outputPath, "a", recordText(simTime), opened)) {
+    TextFileWriter file;
+    bool written = file.open(outputPath, "a");
+    if (written) {
+        printRecord(file, simTime);
+        written = file.close();
+    }
+    if (!written) {
         std::fprintf(errorStream(), "WARNING!!\n\nCould not write to %s!\n", outputPath.c_str());
         endProcess(-1);
     }

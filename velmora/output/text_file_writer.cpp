@@ -2,29 +2,51 @@
 
 #include <cstdarg>
 #include <filesystem>
-#include <vector>
 
 namespace velmora {
 
+TextFileWriter::~TextFileWriter() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool TextFileWriter::open(const std::string& path, const char* mode) {
+    path_ = path;
+    file_ = std::fopen(path.c_str(), mode);
+    if (file_ == nullptr) return false;
+    std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+    // Where this block begins: the end of the file when appending, 0 otherwise.
+    start_ = std::fseek(file_, 0, SEEK_END) == 0 ? std::ftell(file_) : -1;
+    return true;
+}
+
+void TextFileWriter::print(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(file_, format, arguments);
+    va_end(arguments);
+}
+
+void TextFileWriter::write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), file_); }
+
+bool TextFileWriter::close() {
+    const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!(written && closed)) takeBackFailedWrite(path_, start_);
+    return written && closed;
+}
+
 bool writeBlock(std::FILE* file, const std::string& text) {
-    // With a buffer that holds the whole block the stream hands it to the system in
-    // one write when flushed.
     std::size_t written = std::fwrite(text.data(), 1, text.size(), file);
     return written == text.size() && std::fflush(file) == 0;
 }
 
 bool writeWholeFile(const std::string& path, const char* mode, const std::string& text, bool& opened) {
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    opened = file != nullptr;
+    TextFileWriter writer;
+    opened = writer.open(path, mode);
     if (!opened) return false;
-    std::vector<char> buffer(text.size() + 1);
-    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
-    // Where this block begins: the end of the file when appending, 0 otherwise.
-    const long start = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    bool written = writeBlock(file, text);
-    bool closed = std::fclose(file) == 0;
-    if (!(written && closed)) takeBackFailedWrite(path, start);
-    return written && closed;
+    writer.write(text);
+    return writer.close();
 }
 
 void takeBackFailedWrite(const std::string& path, long length) {

@@ -42,12 +42,12 @@ void addToTally(MemoryTally& tally, std::int64_t bytes) {
     if (__builtin_add_overflow(tally.bytes, bytes, &tally.bytes)) tally.bytes = countLimit;
 }
 
-namespace {
-
-[[noreturn]] void reportAllocationFailure() {
+void reportAllocationFailure() {
     std::fputs("Sorry, but you don't have enough memory installed!", outputStream());
     endProcess(1);
 }
+
+namespace {
 
 // One allocation request of `count` elements; count 0 gives nullptr.
 template <typename T>

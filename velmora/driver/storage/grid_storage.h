@@ -64,6 +64,10 @@ void addToTally(MemoryTally& tally, std::int64_t bytes);
 Grid3 allocateGrid3(int d1, int d2, int d3, float fill, MemoryTally& tally);
 IndexGrid3 allocateIndexGrid3(int d1, int d2, int d3, MemoryTally& tally);
 
+// The allocators' failure: the message above on the output stream, exit code 1. The
+// entry ends the run this way too when any other allocation fails.
+[[noreturn]] void reportAllocationFailure();
+
 // Releases a grid built by the allocators above; the tally is unchanged. Returns 0.
 int freeGrid3(Grid3& grid, int d1, int d2);
 int freeGrid3(IndexGrid3& grid, int d1, int d2);
