@@ -7,6 +7,7 @@
 
 #include "tests/support/test_support.h"
 #include "velmora/driver/command_line.h"
+#include "velmora/output/volume_snapshot.h"
 
 namespace velmora::testing {
 namespace {
@@ -113,6 +114,11 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithTheirNameAndTheUsageLine) {
         {"--layer-grading", "velmora: option --layer-grading needs a value: --layer-grading=cell|staggered\n"},
         {"--layer-grading=diagonal", "velmora: option --layer-grading cannot take the value 'diagonal'\n"},
         {"--layer-grading=", "velmora: option --layer-grading cannot take the value ''\n"},
+        {"--volume=10", "velmora: option --volume cannot take the value '10'\n"},
+        {"--volume=0:E_z", "velmora: option --volume cannot take the value '0:E_z'\n"},
+        {"--volume=x:E_z", "velmora: option --volume cannot take the value 'x:E_z'\n"},
+        {"--volume=5:", "velmora: option --volume cannot take the value '5:'\n"},
+        {"--volume=5:E_z,Q", "velmora: option --volume cannot take the value '5:E_z,Q'\n"},
     };
     for (const Case& c : cases) {
         const OptionRun run = takeArguments({c.argument, "run"});
@@ -135,8 +141,21 @@ TEST(CommandLineTest, StatsAndProgressIntervalAreTakenBeforeTheRunDirectory) {
     EXPECT_EQ(takeArguments({"--progress=0", "run"}).options.progressInterval, 0.0);
 
     const OptionRun help = takeArguments({"--help"});
-    for (const char* spelling : {"--stats", "--progress=SECONDS"})
+    for (const char* spelling : {"--stats", "--progress=SECONDS", "--volume=EVERY:FIELDS"})
         EXPECT_NE(help.output.find(spelling), std::string::npos) << spelling;
+}
+
+TEST(CommandLineTest, VolumeOptionChoosesTheCadenceAndTheModes) {
+    std::vector<std::string> arguments = {"velmora", "--volume=20:E_z,H_total", "run"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    CapturedConsole console;
+    const int code = runCatchingProcessEnd([&] { takeOptions(3, argv.data()); });
+    EXPECT_EQ(code, returnedNormally) << console.error();
+    EXPECT_EQ(volumeOutput.every, 20);
+    EXPECT_EQ(volumeOutput.modes, (std::vector<int>{6, 0}));
+    resetCommandLineOptions();
+    EXPECT_EQ(volumeOutput.every, 0) << "off again";
 }
 
 }  // namespace

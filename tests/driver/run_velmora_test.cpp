@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -113,6 +115,59 @@ TEST_F(RunVelmoraTest, ProgressIntervalLimitsHowOftenTheLineIsRewritten) {
     EXPECT_EQ(progressLineCount(rare.output), 1u) << "the first step only";
     EXPECT_NE(rare.output.find("(Step #0, Complete: 0.00%)"), std::string::npos);
     EXPECT_EQ(readFile(runDirectory + "/output.dat"), records) << "the run's files do not change";
+}
+
+// Volume frames beside the plane snapshots: at every tenth step, E_x of the plane z = 5
+// the same values as the plane snapshot of E_x written at that step, and every other file
+// of the run the same as without them.
+TEST_F(RunVelmoraTest, VolumeSnapshotsAreWrittenBesideTheRunsOtherFiles) {
+    writeConfig(ConfigText{});  // 10 x 10 x 10 cells; snapshot of E_x at z = 5 every 10 steps
+    ASSERT_EQ(run({"velmora", runDirectory}).exitCode, 0);
+    std::vector<std::string> plainFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(runDirectory))
+        plainFiles.push_back(entry.path().filename().string());
+    std::sort(plainFiles.begin(), plainFiles.end());
+    std::vector<std::string> plainContents;
+    for (const std::string& name : plainFiles) plainContents.push_back(readFile(runDirectory + "/" + name));
+
+    resetRunFiles();
+    resetConfigurationState();
+    const EntryRun volume = run({"velmora", "--volume=10:E_x,E_total", runDirectory});
+    ASSERT_EQ(volume.exitCode, 0) << volume.error;
+    for (std::size_t f = 0; f < plainFiles.size(); ++f)
+        EXPECT_EQ(readFile(runDirectory + "/" + plainFiles[f]), plainContents[f]) << plainFiles[f];
+    int frames = 0;
+    double largest = 0.0;
+    for (int step = 0; step < config.stepCount; ++step) {
+        const std::string name = runDirectory + "/volume_" + std::string(6 - std::to_string(step).size(), '0') +
+                                 std::to_string(step) + ".vti";
+        EXPECT_EQ(std::filesystem::exists(name), step % 10 == 0) << name;
+        if (step % 10 != 0) continue;
+        ++frames;
+        const std::string file = readFile(name);
+        const std::size_t data = file.find("   _") + 4 + 8;  // E_x comes first
+        char picture[32];
+        std::snprintf(picture, sizeof picture, "/pic_%05d.dat", step / 5);
+        std::FILE* plane = std::fopen((runDirectory + picture).c_str(), "r");
+        ASSERT_NE(plane, nullptr) << picture;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                double text = 0.0;
+                ASSERT_EQ(std::fscanf(plane, "%lf", &text), 1);
+                largest = std::max(largest, std::abs(text));
+                float value = 0.0f;
+                std::memcpy(&value, file.data() + data + 4 * (x + 10 * (y + 10 * 5)), 4);
+                EXPECT_NEAR(value, text, 1e-6 * std::abs(text) + 1e-30) << name << " x " << x << " y " << y;
+            }
+        std::fclose(plane);
+    }
+    EXPECT_GT(frames, 1);
+    EXPECT_GT(largest, 0.0) << "the frames compared hold a field";
+    const std::string series = readFile(runDirectory + "/volume.pvd");
+    std::size_t listed = 0;
+    for (std::size_t at = series.find("<DataSet "); at != std::string::npos; at = series.find("<DataSet ", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, static_cast<std::size_t>(frames));
 }
 
 TEST_F(RunVelmoraTest, OnlyTheRunDirectoryReadsSimCfgAfterTheDefaultMessage) {

@@ -7,6 +7,7 @@
 
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/output/volume_snapshot.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -38,6 +39,20 @@ bool takeProgressInterval(std::string_view value) {
     return true;
 }
 
+// EVERY:FIELDS, e.g. 20:E_z,E_total: volume snapshots of those modes every EVERY steps.
+bool takeVolumeSnapshots(std::string_view value) {
+    const std::size_t colon = value.find(':');
+    if (colon == std::string_view::npos) return false;
+    int every = 0;
+    const char* end = value.data() + colon;
+    const auto [stop, error] = std::from_chars(value.data(), end, every);
+    if (error != std::errc{} || stop != end || every < 1) return false;
+    VolumeOutput chosen{every, {}};
+    if (!parseVolumeModes(value.substr(colon + 1), chosen.modes)) return false;
+    volumeOutput = chosen;
+    return true;
+}
+
 const OptionEntry optionTable[] = {
     {"--help", "-h", nullptr, "print this help and exit",
      [](std::string_view) { return commandLineOptions.showHelp = true; }},
@@ -57,6 +72,9 @@ const OptionEntry optionTable[] = {
          else return false;
          return true;
      }},
+    {"--volume", nullptr, "EVERY:FIELDS", "every EVERY steps, the field modes FIELDS\n"
+     "(e.g. E_z,H_total) of every cell as VTK files",
+     takeVolumeSnapshots},
 };
 
 [[noreturn]] void refuseOption(const std::string& message) {
@@ -139,6 +157,9 @@ PositionalArguments takeOptions(int argc, char** argv) {
     return positional;
 }
 
-void resetCommandLineOptions() { commandLineOptions = CommandLineOptions{}; }
+void resetCommandLineOptions() {
+    commandLineOptions = CommandLineOptions{};
+    resetVolumeOutput();
+}
 
 }  // namespace velmora

@@ -26,6 +26,7 @@ struct CommandLineOptions {
     double progressInterval = 0.0;  // --progress=SECONDS: least seconds between two progress
                                     // lines; 0 writes the line at every step
     std::optional<LayerGrading> layerGrading;  // --layer-grading=cell|staggered
+    // --volume=EVERY:FIELDS sets volumeOutput (velmora/output/volume_snapshot.h).
 };
 
 inline CommandLineOptions commandLineOptions;
@@ -44,7 +45,8 @@ struct PositionalArguments {
 // error stream and ends with -1; --help and --version print and end with 0.
 PositionalArguments takeOptions(int argc, char** argv);
 
-// Returns commandLineOptions to its state at start.
+// Returns commandLineOptions, and the volume snapshots that --volume sets, to their state
+// at start.
 void resetCommandLineOptions();
 
 }  // namespace velmora

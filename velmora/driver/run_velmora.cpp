@@ -18,6 +18,7 @@
 #include "velmora/driver/time_loop.h"
 #include "velmora/output/receiver_trace.h"
 #include "velmora/output/stimulus_record.h"
+#include "velmora/output/volume_snapshot.h"
 #include "velmora/solver/field_storage.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -120,6 +121,7 @@ int runVelmora(int argc, char** argv) {
 }
 
 void resetRunFiles() {
+    resetVolumeOutput();
     if (stimulusFile != nullptr) std::fclose(stimulusFile);
     stimulusFile = nullptr;
     runPaths = RunPaths{};

@@ -12,6 +12,7 @@
 #include "velmora/output/receiver_trace.h"
 #include "velmora/output/snapshot_file.h"
 #include "velmora/output/stimulus_record.h"
+#include "velmora/output/volume_snapshot.h"
 #include "velmora/solver/solver_operations.h"
 
 namespace velmora {
@@ -32,6 +33,8 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
             appendReceiverRecord(paths.outputPath, simTime);
         }
         if (step % config.snapshotDivider == 0) writeSnapshot(paths.runDirectory, step);
+        if (volumeOutput.every > 0 && step % volumeOutput.every == 0)
+            writeVolumeSnapshot(paths.runDirectory, step, simTime);
         injectStimulus(simTime);
         stopIfStimulusNotFinite(step);
         appendStimulusLine(stimulusFile, paths.stimulusPath, simTime, stimulus.stimulusValue);

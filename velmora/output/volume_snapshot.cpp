@@ -1,0 +1,136 @@
+#include "velmora/output/volume_snapshot.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "velmora/config/configuration.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_end.h"
+#include "velmora/output/text_file_writer.h"
+#include "velmora/solver/field_probe.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* modeNames[8] = {"H_total", "H_x", "H_y", "H_z", "E_x", "E_y", "E_z", "E_total"};
+
+// Every frame written in this run: its time in seconds and file name.
+struct SeriesFrame {
+    float time;
+    std::string fileName;
+};
+std::vector<SeriesFrame> seriesFrames;
+
+void appendUInt64(std::string& bytes, std::uint64_t value) {
+    for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<char>((value >> (8 * b)) & 0xFFu));
+}
+
+// The probed values of one mode in VTK order as little-endian float32 bytes. Planes of
+// constant z are filled in parallel, each value into its own place, so the bytes do not
+// depend on the number of threads.
+std::string modeBytes(int mode) {
+    const int nx = config.nx, ny = config.ny, nz = config.nz;
+    const std::size_t planeSize = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+    std::vector<float> values(planeSize * static_cast<std::size_t>(nz));
+#pragma omp parallel for schedule(static) if (values.size() >= 65536)
+    for (int z = 0; z < nz; ++z) {
+        float* plane = values.data() + planeSize * static_cast<std::size_t>(z);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                plane[static_cast<std::size_t>(y) * nx + x] = static_cast<float>(probeField(x, y, z, mode));
+    }
+    static_assert(sizeof(float) == 4);
+    std::string bytes(values.size() * sizeof(float), '\0');
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, &values[n], sizeof word);
+        for (int b = 0; b < 4; ++b) bytes[4 * n + b] = static_cast<char>((word >> (8 * b)) & 0xFFu);
+    }
+    return bytes;
+}
+
+std::string seriesText() {
+    std::string text = "<?xml version=\"1.0\"?>\n"
+                       "<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
+                       "  <Collection>\n";
+    for (const SeriesFrame& frame : seriesFrames)
+        text += formatText("    <DataSet timestep=\"%.9g\" group=\"\" part=\"0\" file=\"%s\"/>\n",
+                           static_cast<double>(frame.time), frame.fileName.c_str());
+    text += "  </Collection>\n</VTKFile>\n";
+    return text;
+}
+
+[[noreturn]] void cannotGenerate(const std::string& path) {
+    std::fprintf(errorStream(), "Cannot generate %s. Dying.\n", path.c_str());
+    endProcess(-1);
+}
+
+}  // namespace
+
+bool parseVolumeModes(std::string_view names, std::vector<int>& modes) {
+    std::vector<int> chosen;
+    while (true) {
+        const std::size_t comma = names.find(',');
+        const std::string_view name = names.substr(0, comma);
+        int mode = -1;
+        for (int m = 0; m < 8; ++m)
+            if (name == modeNames[m]) mode = m;
+        if (mode < 0) return false;
+        for (int earlier : chosen)
+            if (earlier == mode) return false;
+        chosen.push_back(mode);
+        if (comma == std::string_view::npos) break;
+        names.remove_prefix(comma + 1);
+    }
+    modes = std::move(chosen);
+    return true;
+}
+
+std::string volumeSnapshotPath(const std::string& runDirectory, int step) {
+    return formatText("%s/volume_%06d.vti", runDirectory.c_str(), step);
+}
+
+std::string volumeSnapshotText() {
+    const int nx = config.nx, ny = config.ny, nz = config.nz;
+    std::string text = "<?xml version=\"1.0\"?>\n"
+                       "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" "
+                       "header_type=\"UInt64\">\n";
+    text += formatText("  <ImageData WholeExtent=\"0 %d 0 %d 0 %d\" Origin=\"0 0 0\" Spacing=\"%.9g %.9g %.9g\">\n",
+                       nx, ny, nz, static_cast<double>(config.dx), static_cast<double>(config.dy),
+                       static_cast<double>(config.dz));
+    text += formatText("    <Piece Extent=\"0 %d 0 %d 0 %d\">\n      <PointData/>\n      <CellData>\n", nx, ny, nz);
+    const std::uint64_t arrayBytes = 4ull * static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) *
+                                     static_cast<std::uint64_t>(nz);
+    std::uint64_t offset = 0;
+    for (int mode : volumeOutput.modes) {
+        text += formatText("        <DataArray type=\"Float32\" Name=\"%s\" format=\"appended\" offset=\"%llu\"/>\n",
+                           modeNames[mode], static_cast<unsigned long long>(offset));
+        offset += 8 + arrayBytes;
+    }
+    text += "      </CellData>\n    </Piece>\n  </ImageData>\n  <AppendedData encoding=\"raw\">\n   _";
+    for (int mode : volumeOutput.modes) {
+        appendUInt64(text, arrayBytes);
+        text += modeBytes(mode);
+    }
+    text += "\n  </AppendedData>\n</VTKFile>\n";
+    return text;
+}
+
+void writeVolumeSnapshot(const std::string& runDirectory, int step, float simTime) {
+    const std::string path = volumeSnapshotPath(runDirectory, step);
+    bool opened = false;
+    if (!writeWholeFile(path, "wb", volumeSnapshotText(), opened)) cannotGenerate(path);
+    seriesFrames.push_back({simTime, path.substr(runDirectory.size() + 1)});
+    const std::string seriesPath = runDirectory + "/volume.pvd";
+    if (!writeWholeFile(seriesPath, "w", seriesText(), opened)) cannotGenerate(seriesPath);
+}
+
+void resetVolumeOutput() {
+    volumeOutput = VolumeOutput{};
+    seriesFrames.clear();
+}
+
+}  // namespace velmora
