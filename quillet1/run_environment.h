@@ -26,6 +26,11 @@ struct RunEnvironment {
     std::function<void*(std::size_t)> obtainMemory = obtainFromHeap;  // released with std::free
 };
 
+// Makes sure descriptors 0, 1 and 2 are open before any file is created: a closed one
+// is opened on /dev/null, so that no volume or index file takes its number and receives
+// the console report. Returns false when /dev/null cannot be opened.
+bool openStandardDescriptors();
+
 // The environment of the real program.
 RunEnvironment standardEnvironment();
 

@@ -43,7 +43,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 ChildRun runVelmoraChild(const ChildOptions& options) {
     const std::string scratch = makeTemporaryDirectory("velmora-child");
     const std::string outPath = scratch + "/stdout", errPath = scratch + "/stderr";
-    std::vector<std::string> arguments = {VELMORA_EXECUTABLE};
+    std::vector<std::string> arguments = {options.executable};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> environment = childEnvironment();
     std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
@@ -61,6 +61,11 @@ ChildRun runVelmoraChild(const ChildOptions& options) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        close(in);
+        close(out);
+        close(err);
+        for (const int descriptor : options.closedDescriptors) close(descriptor);
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
         if (options.fileSizeLimit >= 0) {
             // A write beyond the limit fails with EFBIG instead of ending the process.
             signal(SIGXFSZ, SIG_IGN);

@@ -14,6 +14,9 @@ struct ChildOptions {
     double killAfterSeconds = -1.0;      // SIGKILL at this moment (< 0: never)
     long long fileSizeLimit = -1;        // bytes any one file may hold (< 0: none)
     long long addressSpaceLimit = -1;    // bytes of address space the child may map (< 0: none)
+    std::string executable = VELMORA_EXECUTABLE;
+    std::string workingDirectory = "";      // "" for the test's own
+    std::vector<int> closedDescriptors = {};  // of 0, 1, 2: closed in the child instead
 };
 
 struct ChildRun {
@@ -25,7 +28,8 @@ struct ChildRun {
     std::string output, error;  // both console streams
 };
 
-// Runs VELMORA_EXECUTABLE with one OpenMP thread, standard input from /dev/null.
+// Runs the executable (velmora by default) with one OpenMP thread, standard input from
+// /dev/null.
 ChildRun runVelmoraChild(const ChildOptions& options);
 
 }  // namespace velmora::testing

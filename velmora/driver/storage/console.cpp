@@ -1,5 +1,10 @@
 #include "velmora/driver/storage/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace velmora {
 
 namespace {
@@ -9,6 +14,15 @@ std::FILE* redirectedError = nullptr;
 
 std::FILE* outputStream() { return redirectedOutput ? redirectedOutput : stdout; }
 std::FILE* errorStream() { return redirectedError ? redirectedError : stderr; }
+
+bool openStandardDescriptors() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != descriptor) return false;
+    }
+    return true;
+}
 
 void redirectConsole(std::FILE* output, std::FILE* error) {
     redirectedOutput = output;
