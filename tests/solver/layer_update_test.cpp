@@ -1,11 +1,16 @@
 // The absorbing-layer updates: the discrete curl across every region border, the worked
 // members, the loss factors, the integrals, the never-visited wall entries and the
-// perfect conductor in the layers.
+// perfect conductor in the layers, and the bound between the factor form the updates
+// evaluate and the quotient form of the equations.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <random>
 #include <tuple>
 
 #include "tests/solver/solver_fixture.h"
@@ -397,6 +402,56 @@ TEST_F(LayerUpdateTest, ConductorTouchingTheBoundaryHoldsItsLayerCellsAtZero) {
     EXPECT_GT(conductorCells, 0);
     EXPECT_GT(fieldInLayers, 0.0);
     EXPECT_TRUE(allFinite());
+}
+
+// The updates form the factors of a part first (decay * P + drive * dF) instead of
+// dividing the sums (the quotient form of the equations). On random operands over the
+// ranges a run meets, the stored float differs from the quotient form's by at most one
+// unit in the last place, and only rarely; where the terms cancel, by at most 2^-48 of
+// the terms' size.
+TEST(LayerFactorForm, StoredValuesWithinOneUnitInTheLastPlaceOfTheQuotientForm) {
+    std::mt19937_64 random(13);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto operand = [&] { return static_cast<double>(static_cast<float>(uniform(-1, 1) * std::exp2(uniform(-30, 10)))); };
+    const double K = static_cast<float>(mu0 / 1e-12), T = static_cast<float>(eps0 / 1e-12), h = 0.001f;
+    struct Form {
+        double quotient, factors, termSize;
+    };
+    const std::function<Form()> forms[] = {
+        [&] {  // magnetic part
+            const double beta = 0.5 * static_cast<float>(uniform(0, 2) * K), s = static_cast<float>(uniform(1, 3));
+            const double P = operand(), dF = operand(), sign = random() % 2 ? 1.0 : -1.0;
+            const double decay = (K - beta) / (K + beta), drive = sign / (h * s * (K + beta));
+            return Form{(K - beta) * P / (K + beta) + sign * dF / (h * s * (K + beta)), decay * P + drive * dF,
+                        std::fabs(decay * P) + std::fabs(drive * dF)};
+        },
+        [&] {  // electric part in a lossy dielectric
+            const double eps = static_cast<float>(uniform(1, 80)), sig = static_cast<float>(uniform(0, 5));
+            const double sigmaU = eps * static_cast<float>(uniform(0, 50)), s = static_cast<float>(uniform(1, 3));
+            const double A = T * eps, B = (sig + sigmaU) / 2.0;
+            const double P = operand(), dG = operand(), PInt = operand() * 1e-12, sign = random() % 2 ? 1.0 : -1.0;
+            const double keep = (A - B) / (A + B), drive = sign / (h * s * (A + B));
+            const double loss = sig * sigmaU / (eps0 * eps * (A + B));
+            return Form{((A - B) * P + sign * dG / (h * s) - sig * sigmaU * PInt / (eps0 * eps)) / (A + B),
+                        keep * P + drive * dG - loss * PInt,
+                        std::fabs(keep * P) + std::fabs(drive * dG) + std::fabs(loss * PInt)};
+        }};
+    for (const auto& form : forms) {
+        int differing = 0;
+        const int samples = 200000;
+        for (int n = 0; n < samples; ++n) {
+            const Form f = form();
+            const float quotient = static_cast<float>(f.quotient), factors = static_cast<float>(f.factors);
+            if (quotient == factors) continue;
+            ++differing;
+            const float magnitude = std::fabs(quotient);
+            const double unit = static_cast<double>(std::nextafter(magnitude, INFINITY)) - magnitude;
+            ASSERT_LE(std::fabs(static_cast<double>(factors) - quotient), unit + std::exp2(-48) * f.termSize)
+                << quotient << " " << factors;
+        }
+        EXPECT_LT(differing, samples / 1000);
+        std::printf("%d of %d stored values differ from the quotient form\n", differing, samples);
+    }
 }
 
 }  // namespace

@@ -63,6 +63,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "velmora/config/configuration.h"
@@ -79,7 +80,6 @@ FastStepPlan plan;
 }  // namespace fast
 
 using fast::plan;
-using fast::MagneticCoefficient;
 using fast::MaterialRun;
 using fast::FastStepPlan;
 
@@ -96,7 +96,6 @@ namespace {
 
 
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 bool planMatchesStorage() {
     return plan.exValues == fields.Ex.values && plan.xLowValues == fields.pmlXLow.Hxy.values &&
@@ -131,6 +130,43 @@ struct ProfileCheck {
         return sameBits(value[index], v);
     }
 };
+
+// The stored sigma, sigmaStar, stretch and magnetic stretch of every box coordinate
+// along one axis.
+struct StoredProfiles {
+    std::vector<float> sigma, sigmaStar, stretch, stretchStar;
+};
+
+// The factors of the layer parts (fused_step_plan.h), by box coordinate along each axis
+// and, for the electric parts, by material: the expressions and their order are those
+// of the plain updates, so that each factor has the bits the plain update forms per cell.
+void formFactors(const StoredProfiles (&profiles)[3]) {
+    const double K = static_cast<double>(static_cast<float>(mu0 / static_cast<double>(config.dt)));
+    const double T = static_cast<double>(static_cast<float>(eps0 / static_cast<double>(config.dt)));
+    for (int u = 0; u < 3; ++u) {
+        const std::size_t extent = profiles[u].sigma.size();
+        const double h = cellSize(static_cast<Axis>(u));
+        plan.extent[u] = static_cast<int>(extent);
+        for (std::size_t n = 0; n < extent; ++n) {
+            const double beta = 0.5 * static_cast<double>(profiles[u].sigmaStar[n]);
+            const double s = static_cast<double>(profiles[u].stretchStar[n]);
+            plan.magneticDecay[u].push_back((K - beta) / (K + beta));
+            plan.magneticDrive[u].push_back(1.0 / (h * s * (K + beta)));
+        }
+        for (const MaterialCoefficients& m : scene.materialTable) {
+            const double eps = static_cast<double>(m.epsilon), sig = static_cast<double>(m.sigma);
+            const double A = T * eps;
+            for (std::size_t n = 0; n < extent; ++n) {
+                const double sigmaU = eps * static_cast<double>(profiles[u].sigma[n]);
+                const double B = (sig + sigmaU) / 2.0;
+                const double s = static_cast<double>(profiles[u].stretch[n]);
+                plan.electricKeep[u].push_back((A - B) / (A + B));
+                plan.electricDrive[u].push_back(1.0 / (h * s * (A + B)));
+                plan.electricLoss[u].push_back(sig * sigmaU / (eps0 * eps * (A + B)));
+            }
+        }
+    }
+}
 
 bool buildPlan() {
     plan = FastStepPlan{};
@@ -193,6 +229,11 @@ bool buildPlan() {
 
     // Profiles: every stored coefficient must equal the one entry of its coordinate.
     const int extent[3] = {nx + 2 * L, ny + 2 * L, nz + 2 * L};
+    // The electric factors take one profile per material: a table too large for the
+    // cache (a scene of thousands of materials reaching the layers) is left to the plain step.
+    const double factorBytes = 3.0 * 8.0 * static_cast<double>(plan.tableSize) * (extent[0] + extent[1] + extent[2]);
+    if (factorBytes > 16.0 * 1024 * 1024) return false;
+    StoredProfiles profiles[3];
     Grid3 PmlSlab::*const sigmaGrid[3] = {&PmlSlab::sigmaX, &PmlSlab::sigmaY, &PmlSlab::sigmaZ};
     Grid3 PmlSlab::*const starGrid[3] = {&PmlSlab::sigmaStarX, &PmlSlab::sigmaStarY, &PmlSlab::sigmaStarZ};
     Grid3 PmlSlab::*const stretchGrid[3] = {&PmlSlab::stretchX, &PmlSlab::stretchY, &PmlSlab::stretchZ};
@@ -221,47 +262,14 @@ bool buildPlan() {
                             return false;
                     }
         }
-        plan.sigma[u].resize(static_cast<std::size_t>(extent[u]));
-        plan.stretch[u].resize(static_cast<std::size_t>(extent[u]));
-        plan.magnetic[u].resize(static_cast<std::size_t>(extent[u]));
-        for (std::size_t n = 0; n < static_cast<std::size_t>(extent[u]); ++n) {
+        for (std::size_t n = 0; n < static_cast<std::size_t>(extent[u]); ++n)
             if (!std::isfinite(sigma.value[n]) || !std::isfinite(star.value[n]) || !std::isfinite(stretch.value[n]) ||
                 !std::isfinite(starStretch.value[n]))
                 return false;
-            plan.sigma[u][n] = sigma.value[n];
-            plan.stretch[u][n] = stretch.value[n];
-        }
-        // Magnetic coefficients, formed exactly as the plain update forms them per cell.
-        plan.K = static_cast<double>(static_cast<float>(mu0 / static_cast<double>(config.dt)));
-        const double hu = cellSize(static_cast<Axis>(u));
-        plan.h[u] = hu;
-        for (std::size_t n = 0; n < static_cast<std::size_t>(extent[u]); ++n) {
-            const double beta = 0.5 * static_cast<double>(star.value[n]);
-            const double s = static_cast<double>(starStretch.value[n]);
-            MagneticCoefficient& k = plan.magnetic[u][n];
-            k.kMinusBeta = plan.K - beta;
-            k.kPlusBeta = plan.K + beta;
-            k.hsKPlusBeta = hu * s * (plan.K + beta);
-            // K is a float, so K * P is exact in double and (K * P) / K is P.
-            k.lossless = k.kMinusBeta == plan.K && k.kPlusBeta == plan.K && std::isfinite(plan.K) && plan.K != 0.0;
-        }
+        profiles[u] = {std::move(sigma.value), std::move(star.value), std::move(stretch.value),
+                       std::move(starStretch.value)};
     }
-    for (const MagneticCoefficient& k : plan.magnetic[2]) {
-        plan.kMinusBetaZ.push_back(k.kMinusBeta);
-        plan.kPlusBetaZ.push_back(k.kPlusBeta);
-        plan.hsKPlusBetaZ.push_back(k.hsKPlusBeta);
-    }
-    const int zBegin[3] = {0, L, L + nz}, zEnd[3] = {L, L + nz, nz + 2 * L};
-    for (int r = 0; r < 3; ++r)
-        for (int n = zBegin[r]; n < zEnd[r]; ++n) {
-            const std::size_t m = static_cast<std::size_t>(n), f = static_cast<std::size_t>(zBegin[r]);
-            const MagneticCoefficient &k = plan.magnetic[2][m], &k0 = plan.magnetic[2][f];
-            if (!sameBits(plan.sigma[2][m], plan.sigma[2][f]) || !sameBits(plan.stretch[2][m], plan.stretch[2][f]) ||
-                !sameBits(k.kMinusBeta, k0.kMinusBeta) || !sameBits(k.kPlusBeta, k0.kPlusBeta) ||
-                !sameBits(k.hsKPlusBeta, k0.hsKPlusBeta) || k.lossless != k0.lossless)
-                plan.zUniform[r] = false;
-        }
-    plan.T = static_cast<double>(static_cast<float>(eps0 / static_cast<double>(config.dt)));
+    formFactors(profiles);
     plan.dtWide = static_cast<double>(config.dt);
 
     plan.zeros.assign(static_cast<std::size_t>(nz + 2 * L + 1), 0.0f);
@@ -287,13 +295,12 @@ bool buildPlan() {
     plan.simRowRunsData = plan.simRowRuns.data();
     for (int s = 0; s < 6; ++s) plan.slabRowRunsData[s] = plan.slabRowRuns[s].data();
     for (int u = 0; u < 3; ++u) {
-        plan.magneticData[u] = plan.magnetic[u].data();
-        plan.sigmaData[u] = plan.sigma[u].data();
-        plan.stretchData[u] = plan.stretch[u].data();
+        plan.magneticDecayData[u] = plan.magneticDecay[u].data();
+        plan.magneticDriveData[u] = plan.magneticDrive[u].data();
+        plan.electricKeepData[u] = plan.electricKeep[u].data();
+        plan.electricDriveData[u] = plan.electricDrive[u].data();
+        plan.electricLossData[u] = plan.electricLoss[u].data();
     }
-    plan.kMinusBetaZData = plan.kMinusBetaZ.data();
-    plan.kPlusBetaZData = plan.kPlusBetaZ.data();
-    plan.hsKPlusBetaZData = plan.hsKPlusBetaZ.data();
     return true;
 }
 

@@ -183,8 +183,6 @@ void simElectricFirstCell(float* ex, float* ey, float* ez, const float* hx, cons
                                decay);
 }
 
-enum class Grade { none, uniform, varying };
-
 // A pair of rows whose sum in double is the value of a component: the two split parts
 // of a slab, or a SimSpace total with a row of -0 (x + -0 is x for every x, +0, -0 and
 // NaN included), or the wall: +0 with -0.
@@ -199,18 +197,29 @@ inline double sum(const float* __restrict p, const float* __restrict q, int c) {
     return static_cast<double>(p[c]) + static_cast<double>(q[c]);
 }
 
+// The factors of the layer parts along one direction at one coordinate: a magnetic part
+// is P = decay * P +- drive * dF, an electric part P = keep * P +- drive * dG - loss * PInt
+// (fused_step_plan.h). Along x and y they are the same for a whole row; along z they are
+// read per cell from the profile.
+struct RowFactors {
+    double a, b, c;  // decay, drive, unused (magnetic); keep, drive, loss (electric)
+};
+struct ZFactors {
+    const double *a, *b, *c;
+    ZFactors shifted(int by) const { return {a + by, b + by, c != nullptr ? c + by : nullptr}; }
+};
+
 // The six magnetic parts of n cells of a layer row. Drivers: own Ex, Ey, Ez (their
 // parts); Ez, Ey one cell further along x; Ez, Ex further along y; Ey, Ex further along
-// z (zEy, zEx). Coefficients: kx, ky per row, z per cell (varying) or per row.
+// z (zEy, zEx).
 struct LayerMagneticRow {
     float *hxy, *hxz, *hyx, *hyz, *hzx, *hzy;
     const float *exy, *exz, *eyx, *eyz, *ezx, *ezy;
     Pair xEz, xEy, yEz, yEx, zEy, zEx;
-    const MagneticCoefficient *kx, *ky, *kz;
-    const double *kMinusBetaZ, *kPlusBetaZ, *hsKPlusBetaZ;
+    RowFactors x, y;
+    ZFactors z;
 };
 
-template <bool XNone, bool YNone, Grade Z>
 void layerMagneticCells(int n, const LayerMagneticRow& r) {
     float* __restrict hxy = r.hxy;
     float* __restrict hxz = r.hxz;
@@ -230,79 +239,22 @@ void layerMagneticCells(int n, const LayerMagneticRow& r) {
     const float *__restrict yEx1 = r.yEx.p, *__restrict yEx2 = r.yEx.q;
     const float *__restrict zEy1 = r.zEy.p, *__restrict zEy2 = r.zEy.q;
     const float *__restrict zEx1 = r.zEx.p, *__restrict zEx2 = r.zEx.q;
-    const double *__restrict kmbZ = r.kMinusBetaZ, *__restrict kpbZ = r.kPlusBetaZ, *__restrict hskZ = r.hsKPlusBetaZ;
-    const MagneticCoefficient kx = *r.kx, ky = *r.ky, kz = *r.kz;
+    const double *__restrict decayZ = r.z.a, *__restrict driveZ = r.z.b;
+    const double decayX = r.x.a, driveX = r.x.b, decayY = r.y.a, driveY = r.y.b;
     VELMORA_INDEPENDENT_ITERATIONS
     for (int c = 0; c < n; ++c) {
         const double ex = sum(exy, exz, c), ey = sum(eyx, eyz, c), ez = sum(ezx, ezy, c);
-        // Along x (Hyx +dEz, Hzx -dEy) and y (Hxy -dEz, Hzy +dEx).
         const double dEzX = sum(xEz1, xEz2, c) - ez, dEyX = sum(xEy1, xEy2, c) - ey;
         const double dEzY = sum(yEz1, yEz2, c) - ez, dExY = sum(yEx1, yEx2, c) - ex;
         const double dEyZ = sum(zEy1, zEy2, c) - ey, dExZ = sum(zEx1, zEx2, c) - ex;
-        if constexpr (XNone) {
-            hyx[c] = static_cast<float>(wide(hyx[c]) + 1.0 * dEzX / kx.hsKPlusBeta);
-            hzx[c] = static_cast<float>(wide(hzx[c]) + -1.0 * dEyX / kx.hsKPlusBeta);
-        } else {
-            hyx[c] = static_cast<float>(kx.kMinusBeta * wide(hyx[c]) / kx.kPlusBeta + 1.0 * dEzX / kx.hsKPlusBeta);
-            hzx[c] = static_cast<float>(kx.kMinusBeta * wide(hzx[c]) / kx.kPlusBeta + -1.0 * dEyX / kx.hsKPlusBeta);
-        }
-        if constexpr (YNone) {
-            hxy[c] = static_cast<float>(wide(hxy[c]) + -1.0 * dEzY / ky.hsKPlusBeta);
-            hzy[c] = static_cast<float>(wide(hzy[c]) + 1.0 * dExY / ky.hsKPlusBeta);
-        } else {
-            hxy[c] = static_cast<float>(ky.kMinusBeta * wide(hxy[c]) / ky.kPlusBeta + -1.0 * dEzY / ky.hsKPlusBeta);
-            hzy[c] = static_cast<float>(ky.kMinusBeta * wide(hzy[c]) / ky.kPlusBeta + 1.0 * dExY / ky.hsKPlusBeta);
-        }
-        if constexpr (Z == Grade::none) {
-            hxz[c] = static_cast<float>(wide(hxz[c]) + 1.0 * dEyZ / kz.hsKPlusBeta);
-            hyz[c] = static_cast<float>(wide(hyz[c]) + -1.0 * dExZ / kz.hsKPlusBeta);
-        } else if constexpr (Z == Grade::uniform) {
-            hxz[c] = static_cast<float>(kz.kMinusBeta * wide(hxz[c]) / kz.kPlusBeta + 1.0 * dEyZ / kz.hsKPlusBeta);
-            hyz[c] = static_cast<float>(kz.kMinusBeta * wide(hyz[c]) / kz.kPlusBeta + -1.0 * dExZ / kz.hsKPlusBeta);
-        } else {
-            hxz[c] = static_cast<float>(kmbZ[c] * wide(hxz[c]) / kpbZ[c] + 1.0 * dEyZ / hskZ[c]);
-            hyz[c] = static_cast<float>(kmbZ[c] * wide(hyz[c]) / kpbZ[c] + -1.0 * dExZ / hskZ[c]);
-        }
+        // Hyx +dEz, Hzx -dEy along x; Hxy -dEz, Hzy +dEx along y; Hxz +dEy, Hyz -dEx along z.
+        hyx[c] = static_cast<float>(decayX * wide(hyx[c]) + driveX * dEzX);
+        hzx[c] = static_cast<float>(decayX * wide(hzx[c]) - driveX * dEyX);
+        hxy[c] = static_cast<float>(decayY * wide(hxy[c]) - driveY * dEzY);
+        hzy[c] = static_cast<float>(decayY * wide(hzy[c]) + driveY * dExY);
+        hxz[c] = static_cast<float>(decayZ[c] * wide(hxz[c]) + driveZ[c] * dEyZ);
+        hyz[c] = static_cast<float>(decayZ[c] * wide(hyz[c]) - driveZ[c] * dExZ);
     }
-}
-
-template <bool XNone, bool YNone>
-void layerMagneticCellsZ(Grade z, int n, const LayerMagneticRow& r) {
-    switch (z) {
-        case Grade::none: layerMagneticCells<XNone, YNone, Grade::none>(n, r); break;
-        case Grade::uniform: layerMagneticCells<XNone, YNone, Grade::uniform>(n, r); break;
-        case Grade::varying: layerMagneticCells<XNone, YNone, Grade::varying>(n, r); break;
-    }
-}
-
-void layerMagneticCellsAny(Grade z, int n, const LayerMagneticRow& r) {
-    const bool xNone = r.kx->lossless, yNone = r.ky->lossless;
-    if (xNone && yNone) layerMagneticCellsZ<true, true>(z, n, r);
-    else if (xNone) layerMagneticCellsZ<true, false>(z, n, r);
-    else if (yNone) layerMagneticCellsZ<false, true>(z, n, r);
-    else layerMagneticCellsZ<false, false>(z, n, r);
-}
-
-// The coefficients of a layer electric part for one material along a run.
-struct ElectricCoefficient {
-    double eps, sig, A, h, e0e;
-    double aMinusB, aPlusB, hs, sigSigmaU;  // for a uniform direction
-};
-
-ElectricCoefficient electricCoefficient(const MaterialCoefficients& m, int axis, std::size_t index) {
-    ElectricCoefficient k;
-    k.eps = m.epsilon;
-    k.sig = m.sigma;
-    k.A = plan.T * k.eps;
-    k.h = plan.h[axis];
-    k.e0e = eps0 * k.eps;
-    const double sigmaU = k.eps * plan.sigmaData[axis][index];
-    const double B = (k.sig + sigmaU) / 2.0;
-    k.aMinusB = k.A - B;
-    k.aPlusB = k.A + B;
-    k.hs = k.h * plan.stretchData[axis][index];
-    k.sigSigmaU = k.sig * sigmaU;
-    return k;
 }
 
 // The six electric parts of n cells of a layer row, one material: integral, then update.
@@ -313,42 +265,14 @@ struct LayerElectricRow {
     float *exyInt, *exzInt, *eyxInt, *eyzInt, *ezxInt, *ezyInt;
     const float *hxy, *hxz, *hyx, *hyz, *hzx, *hzy;
     Pair xHz, xHy, yHz, yHx, zHy, zHx;
-    ElectricCoefficient kx, ky, kz;
-    const double *sigmaZ, *stretchZ;
+    RowFactors x, y;
+    ZFactors z;
 };
 
-template <bool Varying>
-inline void zCoefficients(const ElectricCoefficient& k, const double* sigma, const double* stretch, int c,
-                          double& aMinusB, double& aPlusB, double& hs, double& sigSigmaU) {
-    if constexpr (Varying) {
-        const double sigmaU = k.eps * sigma[c];
-        const double B = (k.sig + sigmaU) / 2.0;
-        aMinusB = k.A - B;
-        aPlusB = k.A + B;
-        hs = k.h * stretch[c];
-        sigSigmaU = k.sig * sigmaU;
-    } else {
-        aMinusB = k.aMinusB;
-        aPlusB = k.aPlusB;
-        hs = k.hs;
-        sigSigmaU = k.sigSigmaU;
-    }
+inline float electricPart(double keep, double p, double drivenTerm, double loss, float pInt) {
+    return static_cast<float>(keep * p + drivenTerm - loss * wide(pInt));
 }
 
-template <bool Lossless>
-inline float electricPart(double p, double dG, double sign, double aMinusB, double aPlusB, double hs,
-                          double sigSigmaU, float pInt, double e0e) {
-    double loss;
-    if constexpr (Lossless)
-        loss = sigSigmaU * wide(pInt);
-    else
-        loss = sigSigmaU * wide(pInt) / e0e;
-    return static_cast<float>((aMinusB * p + sign * dG / hs - loss) / aPlusB);
-}
-
-// Lossless: sig * sigmaU is +-0 and eps0 * eps positive for every part, so every
-// integral term is +-0 * PInt.
-template <bool ZVarying, bool Lossless>
 void layerElectricCells(int n, const LayerElectricRow& r) {
     float *__restrict exy = r.exy, *__restrict exz = r.exz, *__restrict eyx = r.eyx;
     float *__restrict eyz = r.eyz, *__restrict ezx = r.ezx, *__restrict ezy = r.ezy;
@@ -362,8 +286,9 @@ void layerElectricCells(int n, const LayerElectricRow& r) {
     const float *__restrict yHx1 = r.yHx.p, *__restrict yHx2 = r.yHx.q;
     const float *__restrict zHy1 = r.zHy.p, *__restrict zHy2 = r.zHy.q;
     const float *__restrict zHx1 = r.zHx.p, *__restrict zHx2 = r.zHx.q;
-    const double *__restrict sigmaZ = r.sigmaZ, *__restrict stretchZ = r.stretchZ;
-    const ElectricCoefficient kx = r.kx, ky = r.ky, kz = r.kz;
+    const double *__restrict keepZ = r.z.a, *__restrict driveZ = r.z.b, *__restrict lossZ = r.z.c;
+    const double keepX = r.x.a, driveX = r.x.b, lossX = r.x.c;
+    const double keepY = r.y.a, driveY = r.y.b, lossY = r.y.c;
     const double dt = plan.dtWide;
     VELMORA_INDEPENDENT_ITERATIONS
     for (int c = 0; c < n; ++c) {
@@ -382,30 +307,14 @@ void layerElectricCells(int n, const LayerElectricRow& r) {
         eyzInt[c] = iyz;
         ezxInt[c] = izx;
         ezyInt[c] = izy;
-        double zAmB, zApB, zHs, zSSU;
-        zCoefficients<ZVarying>(kz, sigmaZ, stretchZ, c, zAmB, zApB, zHs, zSSU);
         // Exy: +dHz along y; Exz: -dHy along z; Eyx: -dHz along x; Eyz: +dHx along z;
         // Ezx: +dHy along x; Ezy: -dHx along y.
-        exy[c] = electricPart<Lossless>(pxy, hz - sum(yHz1, yHz2, c), 1.0, ky.aMinusB, ky.aPlusB, ky.hs, ky.sigSigmaU,
-                                        ixy, ky.e0e);
-        exz[c] = electricPart<Lossless>(pxz, hy - sum(zHy1, zHy2, c), -1.0, zAmB, zApB, zHs, zSSU, ixz, kz.e0e);
-        eyx[c] = electricPart<Lossless>(pyx, hz - sum(xHz1, xHz2, c), -1.0, kx.aMinusB, kx.aPlusB, kx.hs,
-                                        kx.sigSigmaU, iyx, kx.e0e);
-        eyz[c] = electricPart<Lossless>(pyz, hx - sum(zHx1, zHx2, c), 1.0, zAmB, zApB, zHs, zSSU, iyz, kz.e0e);
-        ezx[c] = electricPart<Lossless>(pzx, hy - sum(xHy1, xHy2, c), 1.0, kx.aMinusB, kx.aPlusB, kx.hs,
-                                        kx.sigSigmaU, izx, kx.e0e);
-        ezy[c] = electricPart<Lossless>(pzy, hx - sum(yHx1, yHx2, c), -1.0, ky.aMinusB, ky.aPlusB, ky.hs,
-                                        ky.sigSigmaU, izy, ky.e0e);
-    }
-}
-
-void layerElectricCellsAny(bool zVarying, bool lossless, int n, const LayerElectricRow& r) {
-    if (zVarying) {
-        if (lossless) layerElectricCells<true, true>(n, r);
-        else layerElectricCells<true, false>(n, r);
-    } else {
-        if (lossless) layerElectricCells<false, true>(n, r);
-        else layerElectricCells<false, false>(n, r);
+        exy[c] = electricPart(keepY, pxy, driveY * (hz - sum(yHz1, yHz2, c)), lossY, ixy);
+        exz[c] = electricPart(keepZ[c], pxz, -(driveZ[c] * (hy - sum(zHy1, zHy2, c))), lossZ[c], ixz);
+        eyx[c] = electricPart(keepX, pyx, -(driveX * (hz - sum(xHz1, xHz2, c))), lossX, iyx);
+        eyz[c] = electricPart(keepZ[c], pyz, driveZ[c] * (hx - sum(zHx1, zHx2, c)), lossZ[c], iyz);
+        ezx[c] = electricPart(keepX, pzx, driveX * (hy - sum(xHy1, xHy2, c)), lossX, izx);
+        ezy[c] = electricPart(keepY, pzy, -(driveY * (hx - sum(yHx1, yHx2, c))), lossY, izy);
     }
 }
 
@@ -448,7 +357,6 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
     PmlSlab& slab = *seg.owner.slab;
     const int n = seg.count, L = plan.L;
     const std::size_t zIndex = static_cast<std::size_t>(seg.K0 + L);
-    const int range = seg.K0 < 0 ? 0 : seg.K0 == 0 ? 1 : 2;
     const CellOwner& o = seg.owner;
     const std::size_t h = offsetIn(slab.Hxy, o.a, o.b, o.c), e = offsetIn(slab.Exy, o.a, o.b, o.c);
     LayerMagneticRow r;
@@ -485,19 +393,16 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
     }
     r.zEy = {r.eyx + 1, r.eyz + 1};
     r.zEx = {r.exy + 1, r.exz + 1};
-    r.kx = &plan.magneticData[0][static_cast<std::size_t>(I + L)];
-    r.ky = &plan.magneticData[1][static_cast<std::size_t>(J + L)];
-    r.kz = &plan.magneticData[2][zIndex];
-    r.kMinusBetaZ = plan.kMinusBetaZData + zIndex;
-    r.kPlusBetaZ = plan.kPlusBetaZData + zIndex;
-    r.hsKPlusBetaZ = plan.hsKPlusBetaZData + zIndex;
-    const Grade z = plan.zUniform[range] ? (r.kz->lossless ? Grade::none : Grade::uniform) : Grade::varying;
+    const std::size_t xIndex = static_cast<std::size_t>(I + L), yIndex = static_cast<std::size_t>(J + L);
+    r.x = {plan.magneticDecayData[0][xIndex], plan.magneticDriveData[0][xIndex], 0.0};
+    r.y = {plan.magneticDecayData[1][yIndex], plan.magneticDriveData[1][yIndex], 0.0};
+    r.z = {plan.magneticDecayData[2] + zIndex, plan.magneticDriveData[2] + zIndex, nullptr};
     // Within the slab the neighbour further along z is the next value of the same row
     // (the electric extent holds the outer face); else it is the first cell of the region
     // above, and the last cell is done on its own.
     const CellOwner above = ownerOfCell(I, J, seg.K0 + n);
     if (above.slab == &slab) {
-        layerMagneticCellsAny(z, n, r);
+        layerMagneticCells(n, r);
         return;
     }
     const int c = n - 1;
@@ -518,21 +423,18 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
         ex2[c] = ex.v[1];
         r.zEy = {ey1, ey2};
         r.zEx = {ex1, ex2};
-        layerMagneticCellsAny(z, n, r);
+        layerMagneticCells(n, r);
         return;
     }
-    layerMagneticCellsAny(z, n - 1, r);
+    layerMagneticCells(n - 1, r);
     LayerMagneticRow last = r;
     for (float** p : {&last.hxy, &last.hxz, &last.hyx, &last.hyz, &last.hzx, &last.hzy}) *p += c;
     for (const float** p : {&last.exy, &last.exz, &last.eyx, &last.eyz, &last.ezx, &last.ezy}) *p += c;
     for (Pair* p : {&last.xEz, &last.xEy, &last.yEz, &last.yEx}) *p = {p->p + c, p->q + c};
     last.zEy = ey.pair();
     last.zEx = ex.pair();
-    last.kz = &plan.magneticData[2][zIndex + static_cast<std::size_t>(c)];
-    last.kMinusBetaZ += c;
-    last.kPlusBetaZ += c;
-    last.hsKPlusBetaZ += c;
-    layerMagneticCellsAny(z, 1, last);
+    last.z = r.z.shifted(c);
+    layerMagneticCells(1, last);
 }
 
 template <bool UpSplit, bool FrontSplit>
@@ -655,13 +557,22 @@ void simElectricSegment(int i, int j) {
         simElectricRuns<true, true>(i, j, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow);
 }
 
-bool positiveFinite(double v) { return v > 0.0 && v <= 1.7976931348623157e308; }
+// The factors of the electric parts of a material along x or y at one coordinate, and
+// along z from one coordinate on.
+RowFactors electricFactors(std::uint16_t material, int axis, std::size_t index) {
+    const std::size_t n = static_cast<std::size_t>(material) * static_cast<std::size_t>(plan.extent[axis]) + index;
+    return {plan.electricKeepData[axis][n], plan.electricDriveData[axis][n], plan.electricLossData[axis][n]};
+}
+
+ZFactors electricZFactors(std::uint16_t material, std::size_t index) {
+    const std::size_t n = static_cast<std::size_t>(material) * static_cast<std::size_t>(plan.extent[2]) + index;
+    return {plan.electricKeepData[2] + n, plan.electricDriveData[2] + n, plan.electricLossData[2] + n};
+}
 
 void layerElectricSegment(int I, int J, const Segment& seg) {
     PmlSlab& slab = *seg.owner.slab;
     const int L = plan.L, n = seg.count;
     const std::size_t zIndex = static_cast<std::size_t>(seg.K0 + L);
-    const int range = seg.K0 < 0 ? 0 : seg.K0 == 0 ? 1 : 2;
     const CellOwner& o = seg.owner;
     const std::size_t h = offsetIn(slab.Hxy, o.a, o.b, o.c), e = offsetIn(slab.Exy, o.a, o.b, o.c);
     float* part[6] = {slab.Exy.values + e, slab.Exz.values + e, slab.Eyx.values + e,
@@ -714,9 +625,6 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     }
     r.zHy = {r.hyx - 1, r.hyz - 1};
     r.zHx = {r.hxy - 1, r.hxz - 1};
-    r.sigmaZ = plan.sigmaData[2] + zIndex;
-    r.stretchZ = plan.stretchData[2] + zIndex;
-    const bool zVarying = !plan.zUniform[range];
     const CellOwner below = ownerOfCell(I, J, seg.K0 - 1);
     const bool ownBelow = below.slab == &slab;
 
@@ -743,21 +651,16 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
             }
             continue;
         }
-        const MaterialCoefficients& material = plan.table[m.material];
         LayerElectricRow cells = r;
-        cells.kx = electricCoefficient(material, 0, static_cast<std::size_t>(I + L));
-        cells.ky = electricCoefficient(material, 1, static_cast<std::size_t>(J + L));
-        cells.kz = electricCoefficient(material, 2, zIndex + static_cast<std::size_t>(begin));
-        const bool lossless = positiveFinite(cells.kx.e0e) && cells.kx.sigSigmaU == 0.0 &&
-                              cells.ky.sigSigmaU == 0.0 && (zVarying ? cells.kz.sig == 0.0 : cells.kz.sigSigmaU == 0.0);
+        cells.x = electricFactors(m.material, 0, static_cast<std::size_t>(I + L));
+        cells.y = electricFactors(m.material, 1, static_cast<std::size_t>(J + L));
+        cells.z = electricZFactors(m.material, zIndex + static_cast<std::size_t>(begin));
         for (float** p : {&cells.exy, &cells.exz, &cells.eyx, &cells.eyz, &cells.ezx, &cells.ezy, &cells.exyInt,
                           &cells.exzInt, &cells.eyxInt, &cells.eyzInt, &cells.ezxInt, &cells.ezyInt})
             *p += begin;
         for (const float** p : {&cells.hxy, &cells.hxz, &cells.hyx, &cells.hyz, &cells.hzx, &cells.hzy}) *p += begin;
         for (Pair* p : {&cells.xHz, &cells.xHy, &cells.yHz, &cells.yHx, &cells.zHy, &cells.zHx})
             *p = {p->p + begin, p->q + begin};
-        cells.sigmaZ += begin;
-        cells.stretchZ += begin;
         int count = end - begin;
         const bool foreignFirst = begin == 0 && !ownBelow && !wallFirst;
         if (shortRun && (wallFirst || foreignFirst)) {
@@ -785,7 +688,7 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
             float* const wallPart[6] = {cells.exy, cells.exz, cells.eyx, cells.eyz, cells.ezx, cells.ezy};
             float kept[6];
             for (int p = 0; p < 6; ++p) kept[p] = wallPart[p][0];
-            layerElectricCellsAny(zVarying, lossless, count, cells);
+            layerElectricCells(count, cells);
             if (wallFirst)
                 for (int p = 0; p < 6; ++p) wallPart[p][0] = kept[p];
             continue;
@@ -796,18 +699,17 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
             LayerElectricRow first = cells;
             first.zHy = hy.pair();
             first.zHx = hx.pair();
-            layerElectricCellsAny(zVarying, lossless, 1, first);
+            layerElectricCells(1, first);
             for (float** p : {&cells.exy, &cells.exz, &cells.eyx, &cells.eyz, &cells.ezx, &cells.ezy, &cells.exyInt,
                               &cells.exzInt, &cells.eyxInt, &cells.eyzInt, &cells.ezxInt, &cells.ezyInt})
                 *p += 1;
             for (const float** p : {&cells.hxy, &cells.hxz, &cells.hyx, &cells.hyz, &cells.hzx, &cells.hzy}) *p += 1;
             for (Pair* p : {&cells.xHz, &cells.xHy, &cells.yHz, &cells.yHx, &cells.zHy, &cells.zHx})
                 *p = {p->p + 1, p->q + 1};
-            cells.sigmaZ += 1;
-            cells.stretchZ += 1;
+            cells.z = cells.z.shifted(1);
             --count;
         }
-        layerElectricCellsAny(zVarying, lossless, count, cells);
+        layerElectricCells(count, cells);
     }
 }
 

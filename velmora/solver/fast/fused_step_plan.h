@@ -13,11 +13,6 @@ namespace velmora::fast {
 // The longest row the kernels update in one vector loop with its boundary cells.
 inline constexpr int fastStepShortRowLimit = 64;
 
-struct MagneticCoefficient {
-    double kMinusBeta, kPlusBeta, hsKPlusBeta;
-    bool lossless;  // beta = 0 and s = 1: (K - beta) * P / (K + beta) is P exactly
-};
-
 struct MaterialRun {
     int begin, end;  // local z index range of the row
     std::uint16_t material;
@@ -35,19 +30,21 @@ struct FastStepPlan {
     int nx = 0, ny = 0, nz = 0, L = 0;
     float dt = 0, dx = 0, dy = 0, dz = 0;
 
-    double K = 0, T = 0, dtWide = 0;
-    double h[3] = {0, 0, 0};
+    double dtWide = 0;
     double hCoefX = 0, hCoefY = 0, hCoefZ = 0;
 
-    // Profiles by box coordinate along each axis (index X + L): the stored sigma and
-    // stretch widened, and the magnetic coefficients formed from sigmaStar and the
-    // magnetic stretch.
-    std::vector<double> sigma[3], stretch[3];
-    std::vector<MagneticCoefficient> magnetic[3];
-    std::vector<double> kMinusBetaZ, kPlusBetaZ, hsKPlusBetaZ;
-    // Whether the z coefficients are the same over each of the three z ranges of a box
-    // row: below SimSpace, SimSpace, above SimSpace.
-    bool zUniform[3] = {true, true, true};
+    // Profiles by box coordinate along each axis u (index X + L, extent[u] entries): the
+    // factors of the layer parts split along u, formed exactly as the plain updates form
+    // them per cell (layer_magnetic_update.cpp, layer_electric_update.cpp):
+    //   magnetic  P = decay * P + sign * drive * dF
+    //             decay = (K - beta) / (K + beta),  drive = 1 / (h * s * (K + beta))
+    //   electric  P = keep * P + sign * drive * dG - loss * PInt
+    //             keep = (A - B) / (A + B),  drive = 1 / (h * s * (A + B)),
+    //             loss = sig * sigmaU / (eps0 * eps * (A + B))
+    // The electric factors depend on the material too: entry material * extent[u] + X + L.
+    int extent[3] = {0, 0, 0};
+    std::vector<double> magneticDecay[3], magneticDrive[3];
+    std::vector<double> electricKeep[3], electricDrive[3], electricLoss[3];
 
     std::vector<MaterialRun> runs;
     std::vector<std::uint32_t> simRowRuns;      // nx*ny + 1 starts into runs
@@ -65,12 +62,11 @@ struct FastStepPlan {
     const MaterialRun* runsData = nullptr;
     const std::uint32_t* simRowRunsData = nullptr;
     const std::uint32_t* slabRowRunsData[6] = {};
-    const MagneticCoefficient* magneticData[3] = {};
-    const double* sigmaData[3] = {};
-    const double* stretchData[3] = {};
-    const double* kMinusBetaZData = nullptr;
-    const double* kPlusBetaZData = nullptr;
-    const double* hsKPlusBetaZData = nullptr;
+    const double* magneticDecayData[3] = {};
+    const double* magneticDriveData[3] = {};
+    const double* electricKeepData[3] = {};
+    const double* electricDriveData[3] = {};
+    const double* electricLossData[3] = {};
 };
 
 

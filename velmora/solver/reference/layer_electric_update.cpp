@@ -4,6 +4,12 @@
 // letter). The layer conductivity of that direction and the conductivity of the material
 // in the layer both act on the part, and their product acts on its time integral:
 //   P = ((A - B) * P + sign * dG / (h * s) - sig * sigmaU * PInt / (eps0 * eps)) / (A + B)
+// evaluated as P = keep * P + drive * dG - loss * PInt with the three factors formed first,
+//   keep = (A - B) / (A + B),  drive = sign / (h * s * (A + B)),
+//   loss = sig * sigmaU / (eps0 * eps * (A + B)),
+// so that the fast step can read them from a profile instead of dividing per cell (a
+// stored value may differ from the quotient form by one unit in the last place, rarely;
+// docs/performance.md gives the bound),
 // with T = eps0/dt (rounded to float once per call), A = T * eps, B = (sig + sigmaU)/2,
 // eps and sig the relative permittivity and conductivity of the cell's material,
 // sigmaU = eps * (the slab's sigma grid of direction u), s = stretchU of the slab cell,
@@ -82,9 +88,10 @@ void electricRow(float* p, const float* pInt, const std::uint16_t* material, con
         const double B = (sig + sigmaU) / 2.0;
         const double s = static_cast<double>(stretch[c]);
         const double dG = (static_cast<double>(g1[c]) + static_cast<double>(g2[c])) - back(c);
-        p[c] = static_cast<float>(((A - B) * static_cast<double>(p[c]) + k.sign * dG / (k.h * s) -
-                                   sig * sigmaU * static_cast<double>(pInt[c]) / (eps0 * eps)) /
-                                  (A + B));
+        const double keep = (A - B) / (A + B);
+        const double drive = k.sign / (k.h * s * (A + B));
+        const double loss = sig * sigmaU / (eps0 * eps * (A + B));
+        p[c] = static_cast<float>(keep * static_cast<double>(p[c]) + drive * dG - loss * static_cast<double>(pInt[c]));
     }
 }
 

@@ -3,8 +3,14 @@
 // two parts, each driven by the derivative of one electric component along one
 // direction u (the part's second letter):
 //   P = (K - beta) * P / (K + beta) + sign * dF / (h * s * (K + beta))
+// evaluated as P = decay * P + drive * dF with the two factors formed first,
+//   decay = (K - beta) / (K + beta),  drive = sign / (h * s * (K + beta)),
+// so that the fast step can read them from a profile instead of dividing per cell (a
+// stored value may differ from the quotient form by one unit in the last place, rarely;
+// docs/performance.md gives the bound),
 // with K = mu0/dt (rounded to float once per call), beta = sigmaStarU/2 and s = stretchStarU
-// of the slab cell (the magnetic stretching; the same grid as stretchU in the cell grading), h the cell size along u and dF = F(one cell further along u) - F
+// of the slab cell (the magnetic stretching; the same grid as stretchU in the cell
+// grading), h the cell size along u and dF = F(one cell further along u) - F
 // the difference of the electric component F (the sum of its two parts):
 //   part  u  F   sign        part  u  F   sign
 //   Hxy   y  Ez  -1          Hyz   z  Ex  -1
@@ -56,8 +62,9 @@ void magneticRow(float* p, const float* sigmaStar, const float* stretch, const f
         const double beta = 0.5 * static_cast<double>(sigmaStar[c]);
         const double s = static_cast<double>(stretch[c]);
         const double dF = next(c) - (static_cast<double>(f1[c]) + static_cast<double>(f2[c]));
-        p[c] = static_cast<float>((k.K - beta) * static_cast<double>(p[c]) / (k.K + beta) +
-                                  k.sign * dF / (k.h * s * (k.K + beta)));
+        const double decay = (k.K - beta) / (k.K + beta);
+        const double drive = k.sign / (k.h * s * (k.K + beta));
+        p[c] = static_cast<float>(decay * static_cast<double>(p[c]) + drive * dF);
     }
 }
 
