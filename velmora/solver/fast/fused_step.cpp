@@ -1,28 +1,6 @@
 // Fast form of one time step of the field solver: every stored value after the step is
 // bit for bit the one the thirteen plain updates give (namespace reference), for any
-// number of threads. The discrete equations it implements (in fused_step_kernels.h), per
-// cell, with operands widened to double, evaluated in the order written and rounded to
-// float when stored:
-//
-// SimSpace, magnetic (hCoefU = dt/(mu0*du), the same for every material):
-//   Hx += (Ey(k+1) - Ey) * hCoefZ - (Ez(j+1) - Ez) * hCoefY
-//   Hy += (Ez(i+1) - Ez) * hCoefX - (Ex(k+1) - Ex) * hCoefZ
-//   Hz += (Ex(j+1) - Ex) * hCoefY - (Ey(i+1) - Ey) * hCoefX
-// SimSpace, electric, with C1, C2 the curl terms of the material's coefficients:
-//   Ex: C1 = (Hz - Hz(j-1)) * eCoefY, C2 = (Hy - Hy(k-1)) * eCoefZ
-//   Ey: C1 = (Hx - Hx(k-1)) * eCoefZ, C2 = (Hz - Hz(i-1)) * eCoefX
-//   Ez: C1 = (Hy - Hy(i-1)) * eCoefX, C2 = (Hx - Hx(j-1)) * eCoefY
-//   free space: E + C1 - C2;  perfect conductor: 0;  lossy: C1 + eDecay * E - C2
-// Layers, magnetic part P split along u, driven by the electric component F:
-//   P = (K - beta) * P / (K + beta) + sign * dF / (h * s * (K + beta)),  dF = F(u+1) - F
-// Layers, electric part P split along u, driven by the magnetic component G:
-//   PInt = dt * P + PInt
-//   P = ((A - B) * P + sign * dG / (h * s) - sig * sigmaU * PInt / (eps0 * eps)) / (A + B)
-//   A = T * eps, sigmaU = eps * sigma, B = (sig + sigmaU) / 2,  dG = G - G(u-1)
-// with K = mu0/dt and T = eps0/dt rounded to float, beta = sigmaStar/2, and sigma,
-// sigmaStar, s the layer coefficients of direction u (s of a magnetic part from the
-// magnetic stretch grid, stretchStarU) (layer_magnetic_update.cpp and
-// layer_electric_update.cpp give the parts, their drivers and signs).
+// number of threads. The discrete equations it implements head fused_step_kernels.h.
 //
 // How the step moves fewer bytes and keeps every result:
 //  * One sweep over the rows of the padded box does the whole step. Row (I, J) (fixed x
@@ -44,11 +22,10 @@
 //    index is read per cell, and a run of free space needs no decay factor.
 //  * The layer coefficients depend only on the position along their graded direction;
 //    they are read at set-up into one profile per direction (after checking that every
-//    stored entry equals its profile value) and the coefficient grids are not read
-//    while stepping. Where a part's direction is not graded (beta = 0, s = 1),
-//    (K * P) / K is P exactly (K is a float, so K * P is exact in double) and the
-//    division is left out; an integral term with sig * sigmaU = 0 is +-0 * PInt, and
-//    its division by eps0 * eps (positive) is left out.
+//    stored entry equals its profile value), and the factors of the parts are formed
+//    from them once per profile entry (and material), with the expressions the plain
+//    updates use per cell. The coefficient grids are not read while stepping, and no
+//    cell divides.
 //  * Inner loops run over the contiguous z index, without branches, and vectorise; one
 //    loop updates all components of a cell. A short layer row (up to 64 cells) stays one
 //    vector loop with its boundary cells, whose neighbours come from a small copy.

@@ -14,14 +14,19 @@
 //   Ez: C1 = (Hy - Hy(i-1)) * eCoefX, C2 = (Hx - Hx(j-1)) * eCoefY
 //   free space: E + C1 - C2;  perfect conductor: 0;  lossy: C1 + eDecay * E - C2
 // Layers, magnetic part P split along u, driven by the electric component F:
-//   P = (K - beta) * P / (K + beta) + sign * dF / (h * s * (K + beta)),  dF = F(u+1) - F
+//   P = decay * P + drive * dF,  dF = F(u+1) - F
+//   decay = (K - beta) / (K + beta),  drive = sign / (h * s * (K + beta))
 // Layers, electric part P split along u, driven by the magnetic component G:
 //   PInt = dt * P + PInt
-//   P = ((A - B) * P + sign * dG / (h * s) - sig * sigmaU * PInt / (eps0 * eps)) / (A + B)
-//   A = T * eps, sigmaU = eps * sigma, B = (sig + sigmaU) / 2,  dG = G - G(u-1)
+//   P = keep * P + drive * dG - loss * PInt,  dG = G - G(u-1)
+//   keep = (A - B) / (A + B),  drive = sign / (h * s * (A + B)),
+//   loss = sig * sigmaU / (eps0 * eps * (A + B)),
+//   A = T * eps, sigmaU = eps * sigma, B = (sig + sigmaU) / 2
 // with K = mu0/dt and T = eps0/dt rounded to float, beta = sigmaStar/2, and sigma,
-// sigmaStar, s the layer coefficients of direction u (layer_magnetic_update.cpp and
-// layer_electric_update.cpp give the parts, their drivers and signs).
+// sigmaStar, s the layer coefficients of direction u (s of a magnetic part from the
+// magnetic stretch grid, stretchStarU; layer_magnetic_update.cpp and
+// layer_electric_update.cpp give the parts, their drivers and signs). The factors come
+// from the plan's profiles; the sign is the sign of the term in the loop.
 //
 // fused_step.cpp describes the sweep that calls these kernels and why its order gives
 // the values of the plain step.
