@@ -15,8 +15,9 @@
 //    advanced in the same pass as their parts, just before the part's update.
 //  * Threads take contiguous ranges of x-planes. Each first updates the magnetic field
 //    of its last plane (which reads the still old electric field of the next thread's
-//    first plane), all wait once, then each sweeps its range: one parallel region and one
-//    barrier per step.
+//    first plane), all wait once, then each sweeps its range: one barrier per step. The
+//    threads are a team of the step's own (step_team.h) whose waits sleep after a short
+//    spin, so that on a busy machine waiting threads leave their cores to working ones.
 //  * The magnetic coefficients of SimSpace are read once, not per cell. The materials
 //    are read once at set-up into runs of equal material along each row: no material
 //    index is read per cell, and a run of free space needs no decay factor.
@@ -36,6 +37,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -46,6 +48,7 @@
 #include "velmora/config/configuration.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/fast/fused_step_plan.h"
+#include "velmora/solver/fast/step_team.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -281,29 +284,26 @@ bool buildPlan() {
     return true;
 }
 
-// Contiguous x-plane ranges of about equal work for a team, at least one plane each:
-// boundary t is the first plane whose cumulative work, counting half of the plane itself,
-// reaches t/team of the total.
-void planeRange(int team, int member, int& I0, int& I1) {
+// Contiguous x-plane ranges of about equal work, at least one plane each: boundary t
+// (of `count`) is the first plane whose cumulative work, counting half of the plane
+// itself, reaches t/count of the total. Box coordinates, from -L.
+void planeRanges(int count, std::vector<int>& boundaries) {
     const int planes = static_cast<int>(plan.planeCost.size());
     const double total = plan.workBefore.back();
+    boundaries.assign(1, -plan.L);
     int previous = 0, I = 0;
-    for (int t = 1; t <= member + 1; ++t) {
+    for (int t = 1; t <= count; ++t) {
         int boundary = planes;
-        if (t < team) {
-            const double target = total * t / team;
+        if (t < count) {
+            const double target = total * t / count;
             while (I < planes && plan.workBefore[static_cast<std::size_t>(I)] +
                                          0.5 * plan.planeCost[static_cast<std::size_t>(I)] < target)
                 ++I;
-            boundary = std::clamp(I, previous + 1, planes - (team - t));
+            boundary = std::clamp(I, previous + 1, planes - (count - t));
         }
-        if (t == member) I0 = boundary;
-        if (t == member + 1) I1 = boundary;
+        boundaries.push_back(boundary - plan.L);
         previous = boundary;
     }
-    if (member == 0) I0 = 0;
-    I0 -= plan.L;
-    I1 -= plan.L;
 }
 
 // Threads on a small grid cost more in start-up and waiting than they save: at least
@@ -406,6 +406,34 @@ KernelSet chosenKernels() {
     return {fast::baseline::sweep, fast::baseline::magneticPlane};
 }
 
+// A step on several threads: the x-planes in chunks of about equal work, a few per
+// thread, which the threads take in turn. First the magnetic update of the last plane
+// of every chunk (it reads the still old electric field of the next chunk's first
+// plane), then, after all have waited once, the sweep of every chunk. A thread that the
+// machine holds up delays the step by one chunk, not by a fixed share.
+struct SharedStep {
+    KernelSet kernels;
+    std::vector<int> boundaries;  // chunk c is the planes boundaries[c] <= I < boundaries[c + 1]
+    int chunks = 0;
+    std::atomic<int> nextLastPlane{0}, nextSweep{0};
+};
+
+SharedStep shared;
+
+void sweepShare(int, int, void*) {
+    for (int c; (c = shared.nextLastPlane.fetch_add(1, std::memory_order_relaxed)) < shared.chunks;)
+        shared.kernels.magneticPlane(shared.boundaries[static_cast<std::size_t>(c) + 1] - 1);
+    fast::waitForTeam();
+    for (int c; (c = shared.nextSweep.fetch_add(1, std::memory_order_relaxed)) < shared.chunks;) {
+        const std::size_t n = static_cast<std::size_t>(c);
+        shared.kernels.sweep(shared.boundaries[n], shared.boundaries[n + 1], true);
+    }
+}
+
+// Chunks per thread: enough that the threads even out, few enough that the extra pass
+// over the chunks' last planes stays small.
+constexpr int chunksPerThread = 2;
+
 }  // namespace
 
 void prepareFastStep() { plan.applies = buildPlan(); }
@@ -440,17 +468,13 @@ void advanceFieldsOneStep() {
     if (threads == 1) {
         kernels.sweep(-plan.L, plan.nx + plan.L, false);
     } else {
-#pragma omp parallel num_threads(threads)
-        {
-            const int team = omp_get_num_threads();
-            int I0 = 0, I1 = 0;
-            planeRange(team, omp_get_thread_num(), I0, I1);
-            if (team > 1) {
-                kernels.magneticPlane(I1 - 1);
-#pragma omp barrier
-            }
-            kernels.sweep(I0, I1, team > 1);
-        }
+        const int chunks = std::min(threads * chunksPerThread, static_cast<int>(plan.planeCost.size()));
+        planeRanges(chunks, shared.boundaries);
+        shared.kernels = kernels;
+        shared.chunks = chunks;
+        shared.nextLastPlane.store(0, std::memory_order_relaxed);
+        shared.nextSweep.store(0, std::memory_order_relaxed);
+        fast::runOnTeam(threads, sweepShare, nullptr);
     }
     recordStepTime(omp_get_wtime() - start);
 }
