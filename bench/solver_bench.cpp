@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "velmora/config/configuration.h"
+#include "velmora/driver/process_state.h"
 #include "velmora/solver/field_storage.h"
+#include "velmora/solver/run_setup.h"
 #include "velmora/solver/solver_operations.h"
 
 namespace {
@@ -70,15 +72,11 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
-void releaseScene() {
-    releaseFieldStorage();
-    freeGrid3(scene.materialGrid, scene.materialGrid.d1, scene.materialGrid.d2);
-    scene = Scene{};
-    fieldStorageTally = MemoryTally{};
-}
-
-void buildScene(int interior, int layers) {
-    config = Configuration{};
+// Each case on exactly the threads it names, unless --adapt: then the step starts on
+// that many and adapts as the program does.
+void buildScene(int interior, int layers, bool adapt) {
+    resetProcessState();
+    setFastStepThreadAdaptation(adapt);
     config.nx = config.ny = config.nz = interior;
     config.pmlLayers = layers;
     config.dx = config.dy = config.dz = 0.005f;
@@ -90,9 +88,7 @@ void buildScene(int interior, int layers) {
     scene.materialTable.assign(2, MaterialCoefficients{});
     fillMaterialCoefficients();
     scene.materialGrid = allocateIndexGrid3(interior, interior, interior, fieldStorageTally);
-    allocateFieldStorage();
-    extendMaterials();
-    setupLayerCoefficients();
+    setUpRun();
     const int centre = interior / 2;
     fields.Ez[centre][centre][centre] = 1.0f;
 }
@@ -119,7 +115,7 @@ void benchmarkSolver(const Options& options) {
             const double paddedCells = std::pow(static_cast<double>(box), 3.0);
             const double interiorCells = std::pow(static_cast<double>(interior), 3.0);
             const int steps = std::max(5, static_cast<int>(options.workPerRepetition / paddedCells));
-            buildScene(interior, layers);
+            buildScene(interior, layers, options.adapt);
             for (int threads : options.threadCounts) {
                 omp_set_num_threads(threads);
                 secondsFor(2);  // warm caches and thread pool
@@ -130,7 +126,7 @@ void benchmarkSolver(const Options& options) {
                             paddedCells * steps / seconds * 1e-6, interiorCells * steps / seconds * 1e-6);
                 std::fflush(stdout);
             }
-            releaseScene();
+            resetProcessState();
         }
     }
 }
@@ -157,9 +153,6 @@ void benchmarkProgram(const Options& options) {
 
 int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
-    // Each case on exactly the threads it names, unless --adapt: then the step starts on
-    // that many and adapts as the program does.
-    setFastStepThreadAdaptation(options.adapt);
     if (!options.program.empty()) benchmarkProgram(options);
     else benchmarkSolver(options);
     return 0;

@@ -4,17 +4,17 @@
 
 #include "tests/support/test_support.h"
 #include "velmora/config/configuration_reader.h"
-#include "velmora/config/configuration_state.h"
+#include "velmora/driver/process_state.h"
 
 namespace velmora::testing {
 
 void ConfigReaderTest::SetUp() {
-    resetConfigurationState();
+    resetProcessState();
     runDirectory = makeTemporaryDirectory("velmora-config");
 }
 
 void ConfigReaderTest::TearDown() {
-    resetConfigurationState();
+    resetProcessState();
     std::filesystem::remove_all(runDirectory);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/config/config_text.h"
-#include "velmora/config/configuration_state.h"
+#include "velmora/driver/process_state.h"
 
 namespace velmora::testing {
 

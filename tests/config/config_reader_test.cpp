@@ -60,7 +60,7 @@ TEST_F(ConfigReaderTest, FormatOtherThanThreeIsRefusedAtOnce) {
     // The rest of each file is full of faults: nothing after the first value is read.
     for (const std::string first : {"2", "4", "three", "99999999999", "# only a comment", ""}) {
         SCOPED_TRACE("first value line: " + first);
-        resetConfigurationState();
+        resetProcessState();
         const ReaderRun run = read(first + "\n-1\n-1\n-1\n0\n");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.output, "Opening configfile " + configPath() + "\n\n");

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "velmora/config/configuration.h"
-#include "velmora/config/configuration_state.h"
+#include "velmora/driver/process_state.h"
 
 namespace velmora {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 class MaterialCoefficientsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetConfigurationState();
+        resetProcessState();
         config.dt = 9.5e-12f;
         config.dx = 0.01f;
         config.dy = 0.005f;
@@ -21,7 +21,7 @@ protected:
         scene.materialTable[3].sigma = 0.8f;
         fillMaterialCoefficients();
     }
-    void TearDown() override { resetConfigurationState(); }
+    void TearDown() override { resetProcessState(); }
 
     const MaterialCoefficients& record(int index) const { return scene.materialTable[index]; }
 };

@@ -66,7 +66,7 @@ TEST_F(ConfigReaderTest, CourantRemarkIsStrictAndShowsTheRatioOfGoodToActualStep
         {"2e-11", "Courant-criterion NOT OK! (dt / good) <   0.48"},  // limit of 5 mm cells: 9.63 ps
     };
     for (const auto& c : cases) {
-        resetConfigurationState();
+        resetProcessState();
         ConfigText text;
         text.dt = c.dt;
         const ReaderRun run = read(text);
@@ -93,7 +93,7 @@ TEST_F(ConfigReaderTest, CellSizeRemarkComparesWithATenthOfTheShortestWavelength
         {"0 1.0 0 3e9 4 2", "1 0", "Cellsize: OK\n"},
     };
     for (const auto& c : cases) {
-        resetConfigurationState();
+        resetProcessState();
         ConfigText text;
         text.stimulus = c.stimulus;
         text.materials = {c.materials};

@@ -62,7 +62,7 @@ TEST_F(ConfigReaderTest, GridBeyondTheMemoryLimitIsNeitherAllocatedNorPainted) {
     EXPECT_EQ(fieldStorageTally.bytes, 0);
 
     // The boxes are still checked, with every warning.
-    resetConfigurationState();
+    resetProcessState();
     c.materialBoxes = {"0 0 0 2000 0 0 2"};
     const ReaderRun refused = read(c);
     EXPECT_EQ(refused.exitCode, 1);
@@ -98,7 +98,7 @@ TEST_F(ConfigReaderTest, ExpandsTransmitterBoxesWithOneStepForAllAxes) {
          {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {9, 0, 0}, {9, 1, 0}, {9, 2, 0}, {9, 3, 0}, {9, 4, 0}, {4, 0, 0}}},
     };
     for (const auto& c : cases) {
-        resetConfigurationState();
+        resetProcessState();
         ConfigText text;
         text.transmitterBoxes = c.boxes;
         read(text);
@@ -107,7 +107,7 @@ TEST_F(ConfigReaderTest, ExpandsTransmitterBoxesWithOneStepForAllAxes) {
 }
 
 TEST(BoxCellCount, MatchesTheExpansion) {
-    config = Configuration{};
+    resetProcessState();
     config.nx = config.ny = config.nz = 50;
     for (const BoxCorners box : {BoxCorners{0, 0, 0, 4, 0, 0}, BoxCorners{1, 2, 3, 40, 17, 9},
                                  BoxCorners{49, 49, 49, 49, 49, 49}, BoxCorners{0, 0, 0, 49, 49, 49}}) {
@@ -117,7 +117,7 @@ TEST(BoxCellCount, MatchesTheExpansion) {
             EXPECT_EQ(boxCellCount(box, step), visited) << "step " << step;
         }
     }
-    config = Configuration{};
+    resetProcessState();
 }
 
 TEST_F(ConfigReaderTest, ReceiverCellsCarryTheModeOfTheirBox) {
@@ -144,7 +144,7 @@ TEST_F(ConfigReaderTest, MaterialTableAndLargestPermittivity) {
         {{"0.5 0"}, 1.0f},
     };
     for (const auto& c : cases) {
-        resetConfigurationState();
+        resetProcessState();
         ConfigText text;
         text.materials = c.materials;
         text.materialBoxes = {};

@@ -7,6 +7,7 @@
 
 #include "tests/support/test_support.h"
 #include "velmora/driver/command_line.h"
+#include "velmora/driver/process_state.h"
 #include "velmora/output/volume_snapshot.h"
 
 namespace velmora::testing {
@@ -24,7 +25,7 @@ OptionRun takeArguments(std::vector<std::string> arguments) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    resetCommandLineOptions();
+    resetProcessState();
     CapturedConsole console;
     OptionRun run{};
     run.exitCode = runCatchingProcessEnd([&] {
@@ -35,7 +36,7 @@ OptionRun takeArguments(std::vector<std::string> arguments) {
     run.output = console.output();
     run.error = console.error();
     run.options = commandLineOptions;
-    resetCommandLineOptions();
+    resetProcessState();
     return run;
 }
 
@@ -84,13 +85,13 @@ TEST(CommandLineTest, LayerGradingIsRecordedAndTheRunGoesOn) {
         std::vector<std::string> arguments = {"velmora", c.argument, "run", "other.cfg"};
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
-        resetCommandLineOptions();
+        resetProcessState();
         const PositionalArguments positional = takeOptions(4, argv.data());
         EXPECT_EQ(positional.argc(), 3);
         EXPECT_STREQ(positional.argv[1], "run");
         ASSERT_TRUE(commandLineOptions.layerGrading.has_value());
         EXPECT_EQ(*commandLineOptions.layerGrading, c.grading);
-        resetCommandLineOptions();
+        resetProcessState();
     }
     EXPECT_NE(takeArguments({"--help"}).output.find("--layer-grading=cell|staggered"), std::string::npos);
 }
@@ -154,7 +155,7 @@ TEST(CommandLineTest, VolumeOptionChoosesTheCadenceAndTheModes) {
     EXPECT_EQ(code, returnedNormally) << console.error();
     EXPECT_EQ(volumeOutput.every, 20);
     EXPECT_EQ(volumeOutput.modes, (std::vector<int>{6, 0}));
-    resetCommandLineOptions();
+    resetProcessState();
     EXPECT_EQ(volumeOutput.every, 0) << "off again";
 }
 

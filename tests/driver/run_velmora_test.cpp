@@ -14,7 +14,7 @@
 #include "tests/config/config_text.h"
 #include "tests/support/test_support.h"
 #include "velmora/config/configuration.h"
-#include "velmora/config/configuration_state.h"
+#include "velmora/driver/process_state.h"
 #include "velmora/driver/run_velmora.h"
 
 namespace velmora::testing {
@@ -30,13 +30,11 @@ struct EntryRun {
 class RunVelmoraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetConfigurationState();
-        resetRunFiles();
+        resetProcessState();
         runDirectory = makeTemporaryDirectory("velmora-entry");
     }
     void TearDown() override {
-        resetRunFiles();
-        resetConfigurationState();
+        resetProcessState();
         std::filesystem::remove_all(runDirectory);
     }
 
@@ -80,8 +78,7 @@ TEST_F(RunVelmoraTest, StatsEndsTheRunWithWallTimeStepsAndRate) {
     const std::string finished = "\n\n*********** FINISHED ***************\n\n";
     EXPECT_EQ(plain.output.substr(plain.output.size() - finished.size()), finished) << "no line without --stats";
 
-    resetRunFiles();
-    resetConfigurationState();
+    resetProcessState();
     const EntryRun stats = run({"velmora", "--stats", runDirectory});
     ASSERT_EQ(stats.exitCode, 0) << stats.error;
     const std::size_t end = stats.output.rfind(finished);
@@ -108,8 +105,7 @@ TEST_F(RunVelmoraTest, ProgressIntervalLimitsHowOftenTheLineIsRewritten) {
     EXPECT_EQ(progressLineCount(everyStep.output), static_cast<std::size_t>(config.stepCount));
     const std::string records = readFile(runDirectory + "/output.dat");
 
-    resetRunFiles();
-    resetConfigurationState();
+    resetProcessState();
     const EntryRun rare = run({"velmora", "--progress=3600", runDirectory});
     ASSERT_EQ(rare.exitCode, 0) << rare.error;
     EXPECT_EQ(progressLineCount(rare.output), 1u) << "the first step only";
@@ -130,8 +126,7 @@ TEST_F(RunVelmoraTest, VolumeSnapshotsAreWrittenBesideTheRunsOtherFiles) {
     std::vector<std::string> plainContents;
     for (const std::string& name : plainFiles) plainContents.push_back(readFile(runDirectory + "/" + name));
 
-    resetRunFiles();
-    resetConfigurationState();
+    resetProcessState();
     const EntryRun volume = run({"velmora", "--volume=10:E_x,E_total", runDirectory});
     ASSERT_EQ(volume.exitCode, 0) << volume.error;
     for (std::size_t f = 0; f < plainFiles.size(); ++f)
@@ -229,8 +224,7 @@ TEST_F(RunVelmoraTest, MemoryLimitRefusalLeavesAnEmptyStimulusRecord) {
     EXPECT_EQ(refused.output.find("Memory requirements"), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(stimulusPath()), 0u);
 
-    resetRunFiles();
-    resetConfigurationState();
+    resetProcessState();
     config.maxMemory = "301612";
     writeConfig(config);
     EXPECT_EQ(run({"velmora", runDirectory}).exitCode, 0);

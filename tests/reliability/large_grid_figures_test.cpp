@@ -15,7 +15,7 @@
 #include "tests/support/test_support.h"
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
-#include "velmora/config/configuration_state.h"
+#include "velmora/driver/process_state.h"
 #include "velmora/driver/storage/grid_storage.h"
 #include "velmora/driver/memory_limit.h"
 #include "velmora/driver/storage/storage_estimate.h"
@@ -32,8 +32,8 @@ constexpr std::int64_t totalEstimate = simSpaceEstimate + pmlSpaceEstimate;
 
 class LargeGrid : public ::testing::Test {
 protected:
-    void SetUp() override { resetConfigurationState(); }
-    void TearDown() override { resetConfigurationState(); }
+    void SetUp() override { resetProcessState(); }
+    void TearDown() override { resetProcessState(); }
 };
 
 TEST_F(LargeGrid, ByteCountsOfSingleGridsAndOfTheWholeCatalogue) {

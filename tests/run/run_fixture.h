@@ -6,25 +6,16 @@
 #include <cmath>
 
 #include "velmora/config/configuration.h"
-#include "velmora/driver/stimulus.h"
+#include "velmora/driver/process_state.h"
 #include "velmora/solver/field_storage.h"
-#include "velmora/solver/solver_operations.h"
+#include "velmora/solver/run_setup.h"
 
 namespace velmora::testing {
 
-inline void releaseRunState() {
-    releaseFieldStorage();
-    freeGrid3(scene.materialGrid, scene.materialGrid.d1, scene.materialGrid.d2);
-    scene = Scene{};
-    config = Configuration{};
-    stimulus = StimulusState{};
-    fieldStorageTally = MemoryTally{};
-}
-
 class SmallRun : public ::testing::Test {
 protected:
-    void SetUp() override { releaseRunState(); }
-    void TearDown() override { releaseRunState(); }
+    void SetUp() override { resetProcessState(); }
+    void TearDown() override { resetProcessState(); }
 
     // Builds the scene and storage for an nx x ny x nz free-space box with L layers.
     void build(int nx, int ny, int nz, int layers) {
@@ -45,9 +36,7 @@ protected:
         scene.materialTable.assign(2, MaterialCoefficients{});
         fillMaterialCoefficients();
         scene.materialGrid = allocateIndexGrid3(nx, ny, nz, fieldStorageTally);
-        allocateFieldStorage();
-        extendMaterials();
-        setupLayerCoefficients();
+        setUpRun();
     }
 };
 

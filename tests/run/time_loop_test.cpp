@@ -6,6 +6,7 @@
 
 #include "tests/run/run_fixture.h"
 #include "tests/support/test_support.h"
+#include "velmora/driver/stimulus.h"
 #include "velmora/driver/time_loop.h"
 #include "velmora/output/receiver_trace.h"
 #include "velmora/output/stimulus_record.h"

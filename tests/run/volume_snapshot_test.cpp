@@ -30,11 +30,9 @@ class VolumeSnapshot : public testing::SmallRun {
 protected:
     void SetUp() override {
         testing::SmallRun::SetUp();
-        resetVolumeOutput();
         directory = testing::makeTemporaryDirectory("velmora-volume");
     }
     void TearDown() override {
-        resetVolumeOutput();
         std::filesystem::remove_all(directory);
         testing::SmallRun::TearDown();
     }

@@ -51,7 +51,7 @@ struct LayerSettings {
 // the receivers (offsets from the centre) over `steps` steps.
 std::vector<std::vector<double>> recordPulse(int n, int layers, const std::vector<Receiver>& receivers, int steps,
                                              const LayerSettings& settings = {}) {
-    resetSolverState();
+    resetProcessState();
     BoxScene box;
     box.nx = box.ny = box.nz = n;
     box.layers = layers;

@@ -96,7 +96,7 @@ void randomMaterials(const Case& c, std::mt19937& random) {
 }
 
 void buildRandomScene(const Case& c, unsigned seed) {
-    resetSolverState();
+    resetProcessState();
     BoxScene box;
     box.nx = c.nx;
     box.ny = c.ny;
@@ -114,16 +114,9 @@ void buildRandomScene(const Case& c, unsigned seed) {
     randomFields(random);
 }
 
+// The switches the cases set are returned to their defaults by the reset after each.
 class FastStepTest : public SolverTest {
 protected:
-    void TearDown() override {
-        setFastStepCellsPerThread(0.0);
-        useBaselineKernels(false);
-        setFastStepShortRow(64);
-        setFastStepThreadAdaptation(std::getenv("OMP_NUM_THREADS") == nullptr);
-        SolverTest::TearDown();
-    }
-
     // Runs `steps` plain steps and the same steps of the fast form on each thread count,
     // from the same start, comparing every grid after every step.
     void expectSameAsPlain(int steps, const std::vector<int>& threadCounts) {

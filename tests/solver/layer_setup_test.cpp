@@ -106,7 +106,7 @@ TEST_F(LayerSetupTest, SettingsAndMaterialsShapeTheProfiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetSolverState();
+        resetProcessState();
         BoxScene box;
         box.nx = box.ny = box.nz = 3;
         box.layers = 4;
@@ -145,7 +145,7 @@ TEST_F(LayerSetupTest, StaggeredGradingTakesEachPartAtItsOwnDepth) {
     auto stretch = [](double x) { return 1.0 + 3.0 * (x / 4.0) * (x / 4.0); };
     for (int exponent : {2, -1}) {
         SCOPED_TRACE(exponent);
-        resetSolverState();
+        resetProcessState();
         BoxScene box;
         box.nx = box.ny = box.nz = 3;
         box.layers = 4;
@@ -193,7 +193,7 @@ TEST_F(LayerSetupTest, MagneticStretchHasStorageOfItsOwnOnlyWhenStaggered) {
         EXPECT_EQ(s->stretchStarY.values, s->stretchY.values);
         EXPECT_EQ(s->stretchStarZ.values, s->stretchZ.values);
     }
-    resetSolverState();
+    resetProcessState();
     box.grading = LayerGrading::staggered;
     buildScene(box);
     EXPECT_NE(fields.pmlXLow.stretchStarX.values, fields.pmlXLow.stretchX.values);

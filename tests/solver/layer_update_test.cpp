@@ -133,7 +133,7 @@ const BoxShape curlShapes[] = {{2, 3, 4, 2}, {1, 1, 1, 1}, {3, 1, 2, 3}, {2, 3, 
 TEST_F(LayerUpdateTest, MagneticUpdateIsTheDiscreteCurlAcrossEveryRegionBorder) {
     for (const BoxShape& shape : curlShapes) {
         SCOPED_TRACE(::testing::Message() << shape.nx << "x" << shape.ny << "x" << shape.nz << " L=" << shape.layers);
-        resetSolverState();
+        resetProcessState();
         BoxScene box;
         box.nx = shape.nx;
         box.ny = shape.ny;
@@ -150,7 +150,7 @@ TEST_F(LayerUpdateTest, MagneticUpdateIsTheDiscreteCurlAcrossEveryRegionBorder) 
 TEST_F(LayerUpdateTest, ElectricUpdateIsTheDiscreteCurlAcrossEveryRegionBorder) {
     for (const BoxShape& shape : curlShapes) {
         SCOPED_TRACE(::testing::Message() << shape.nx << "x" << shape.ny << "x" << shape.nz << " L=" << shape.layers);
-        resetSolverState();
+        resetProcessState();
         BoxScene box;
         box.nx = shape.nx;
         box.ny = shape.ny;

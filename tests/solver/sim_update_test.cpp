@@ -38,7 +38,7 @@ TEST_F(SimUpdateTest, UniformElectricFieldLeavesMagneticFieldUnchanged) {
     const int shapes[][3] = {{3, 4, 5}, {1, 1, 1}, {1, 3, 2}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(::testing::Message() << shape[0] << "x" << shape[1] << "x" << shape[2]);
-        resetSolverState();
+        resetProcessState();
         BoxScene box;
         box.nx = shape[0];
         box.ny = shape[1];

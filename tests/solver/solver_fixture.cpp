@@ -2,19 +2,10 @@
 
 #include <cmath>
 
+#include "velmora/solver/run_setup.h"
 #include "velmora/solver/solver_operations.h"
 
 namespace velmora::testing {
-
-void resetSolverState() {
-    // Releasing an empty grid does nothing, so this is safe before any allocation.
-    releaseFieldStorage();
-    freeGrid3(scene.materialGrid, scene.materialGrid.d1, scene.materialGrid.d2);
-    config = Configuration{};
-    scene = Scene{};
-    layerGrading = LayerGradingChoice{};
-    fieldStorageTally = MemoryTally{};
-}
 
 void allocateScene(const BoxScene& box) {
     config.nx = box.nx;
@@ -37,7 +28,6 @@ void allocateScene(const BoxScene& box) {
     }
     fillMaterialCoefficients();
     scene.materialGrid = allocateIndexGrid3(box.nx, box.ny, box.nz, fieldStorageTally);
-    allocateFieldStorage();
 }
 
 void paintMaterial(int x1, int y1, int z1, int x2, int y2, int z2, std::uint16_t material) {
@@ -46,10 +36,7 @@ void paintMaterial(int x1, int y1, int z1, int x2, int y2, int z2, std::uint16_t
             for (int z = z1; z <= z2; ++z) scene.materialGrid[x][y][z] = material;
 }
 
-void finishSetUp() {
-    extendMaterials();
-    setupLayerCoefficients();
-}
+void finishSetUp() { setUpRun(); }
 
 void buildScene(const BoxScene& box) {
     allocateScene(box);

@@ -1,7 +1,7 @@
 #pragma once
 // A small scene for the solver tests, built directly in the process-wide configuration
-// and storage (the configuration reader is not involved), and a reset that leaves the
-// process as a fresh one found it.
+// and storage (the configuration reader is not involved); every test starts and ends
+// with the process state reset.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +10,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/layer_grading.h"
+#include "velmora/driver/process_state.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/field_storage.h"
 
@@ -28,18 +29,16 @@ struct BoxScene {
     std::vector<std::pair<float, float>> materials;
 };
 
-// Releases every grid, clears the configuration, the scene, the layer grading and the
-// tally.
-void resetSolverState();
-
 // Sets the configuration and the layer grading for the scene (dt at the given fraction
-// of the Courant limit), fills the material table, allocates materialGrid and the whole field catalogue.
+// of the Courant limit), fills the material table and allocates materialGrid: the state
+// after the configuration is read, before the set-up.
 void allocateScene(const BoxScene& box);
 
 // Paints material index `material` into the SimSpace cells of the inclusive box.
 void paintMaterial(int x1, int y1, int z1, int x2, int y2, int z2, std::uint16_t material);
 
-// extendMaterials and setupLayerCoefficients.
+// The run's set-up (setUpRun): storage, materials into the layers, layer coefficients,
+// the fast step's plan.
 void finishSetUp();
 
 // allocateScene then finishSetUp.
@@ -76,8 +75,8 @@ void runSteps(const GaussianSource& source, int first, int steps);
 
 class SolverTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetSolverState(); }
-    void TearDown() override { resetSolverState(); }
+    void SetUp() override { resetProcessState(); }
+    void TearDown() override { resetProcessState(); }
 };
 
 }  // namespace velmora::testing

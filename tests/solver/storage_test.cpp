@@ -20,11 +20,12 @@ TEST_F(StorageTest, TallyOfMaterialGridAndCatalogueMatchesTheKnownTotals) {
     } cases[] = {{2, 300648}, {0, 73864}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layers);
-        resetSolverState();
+        resetProcessState();
         BoxScene box;
         box.nx = box.ny = box.nz = 10;
         box.layers = c.layers;
         allocateScene(box);
+        allocateFieldStorage();
         EXPECT_EQ(fieldStorageTally.bytes, c.bytes);
     }
 }
@@ -32,6 +33,7 @@ TEST_F(StorageTest, TallyOfMaterialGridAndCatalogueMatchesTheKnownTotals) {
 TEST_F(StorageTest, CatalogueHoldsEveryGridOnceInAllocationOrder) {
     BoxScene box;
     allocateScene(box);
+    allocateFieldStorage();
     const std::vector<CatalogueEntry> entries = fieldCatalogue();
     ASSERT_EQ(entries.size(), 174u);
     const struct {
@@ -75,6 +77,7 @@ TEST_F(StorageTest, GridsHaveTheExtentsOfTheirSlab) {
     box.nz = 5;
     box.layers = 2;
     allocateScene(box);
+    allocateFieldStorage();
     const struct {
         const Grid3& grid;
         int d1, d2, d3;
@@ -103,6 +106,7 @@ TEST_F(StorageTest, StretchGridsStartAtOneAndEverythingElseAtZero) {
     box.ny = 4;
     box.nz = 5;
     allocateScene(box);
+    allocateFieldStorage();
     for (const CatalogueEntry& entry : fieldCatalogue()) {
         SCOPED_TRACE(entry.name);
         if (entry.indexGrid != nullptr) {
@@ -120,6 +124,7 @@ TEST_F(StorageTest, StretchGridsStartAtOneAndEverythingElseAtZero) {
 TEST_F(StorageTest, ReleaseFreesTheSlabGridsAndKeepsSimSpace) {
     BoxScene box;
     allocateScene(box);
+    allocateFieldStorage();
     fields.Ez[1][2][3] = 7.0f;
     const std::int64_t tally = fieldStorageTally.bytes;
     releaseSlabGrids();

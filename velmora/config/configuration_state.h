@@ -1,7 +1,7 @@
 #pragma once
 // Returns the process-wide configuration, scene and field-storage tally to their
-// state at process start, so that several configurations can be read in one process
-// (the tests do).
+// state at process start: the configuration layer's part of resetProcessState
+// (velmora/driver/process_state.h), which the tests call between cases.
 namespace velmora {
 
 void resetConfigurationState();

@@ -20,7 +20,7 @@
 #include "velmora/output/stimulus_record.h"
 #include "velmora/output/volume_snapshot.h"
 #include "velmora/solver/field_storage.h"
-#include "velmora/solver/solver_operations.h"
+#include "velmora/solver/run_setup.h"
 
 namespace velmora {
 
@@ -76,9 +76,7 @@ int runOnce(int argc, char** argv) {
     runPaths.outputPath = runPaths.runDirectory + "/output.dat";
     checkMemoryLimit(estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers), config.maxMemory);
 
-    allocateFieldStorage();
-    extendMaterials();
-    setupLayerCoefficients();
+    setUpRun();
     writeReceiverHeader(runPaths.outputPath);
     std::fprintf(outputStream(), "Allocated %lld bytes for field-storage.\n",
                  static_cast<long long>(fieldStorageTally.bytes));
@@ -118,13 +116,6 @@ int runVelmora(int argc, char** argv) {
         std::set_new_handler(previous);
         throw;
     }
-}
-
-void resetRunFiles() {
-    resetVolumeOutput();
-    if (stimulusFile != nullptr) std::fclose(stimulusFile);
-    stimulusFile = nullptr;
-    runPaths = RunPaths{};
 }
 
 }  // namespace velmora

@@ -17,7 +17,4 @@ void createStimulusFile(const std::string& stimulusPath);
 // The run in its fixed order; returns the process's exit code for a finished run.
 int runVelmora(int argc, char** argv);
 
-// Closes the stimulus record and forgets the paths (for runs within one process).
-void resetRunFiles();
-
 }  // namespace velmora

@@ -17,6 +17,7 @@
 #include "velmora/config/configuration.h"
 #include "velmora/config/layer_grading.h"
 #include "velmora/solver/slab_geometry.h"
+#include "velmora/solver/solver_operations.h"
 
 namespace velmora {
 
@@ -156,6 +157,8 @@ std::vector<CatalogueEntry> fieldCatalogue() {
 }
 
 void allocateFieldStorage() {
+    invalidateFastStep();
+    fields.catalogueAllocated = true;
     for (const CatalogueEntry& entry : fieldCatalogue()) {
         if (entry.grid != nullptr)
             *entry.grid = allocateGrid3(entry.d1, entry.d2, entry.d3, entry.fill, fieldStorageTally);
@@ -166,6 +169,8 @@ void allocateFieldStorage() {
 }
 
 void releaseSlabGrids() {
+    invalidateFastStep();
+    if (!fields.catalogueAllocated) return;
     const std::vector<CatalogueEntry> entries = fieldCatalogue();
     // The first six entries are the SimSpace components, which stay until the process ends.
     for (std::size_t n = 6; n < entries.size(); ++n) {

@@ -29,6 +29,10 @@ struct PmlSlab {
 struct FieldStorage {
     Grid3 Ex, Ey, Ez, Hx, Hy, Hz;  // nx x ny x nz
     PmlSlab pmlXLow, pmlXHigh, pmlZLow, pmlZHigh, pmlYLow, pmlYHigh;
+    // Set when allocateFieldStorage starts: only then does the catalogue of the current
+    // configuration describe grids to release (a rejected configuration may hold extents
+    // that the catalogue cannot even form).
+    bool catalogueAllocated = false;
 };
 
 inline FieldStorage fields;
@@ -51,11 +55,13 @@ std::vector<CatalogueEntry> fieldCatalogue();
 // Allocates the 174 grids in catalogue order into fieldStorageTally. With the staggered
 // layer grading it then allocates the 18 magnetic stretch grids (stretchStarX, Y, Z of
 // every slab, orientations x, z, y, low before high, fill 1.0) into the tally as well;
-// with the cell grading they share the storage of the stretch grids.
+// with the cell grading they share the storage of the stretch grids. The fast step's
+// plan is emptied until the set-up builds it for the new storage.
 void allocateFieldStorage();
 
 // Releases, in allocation order, every grid except the six SimSpace components (the
-// magnetic stretch grids last, where they have storage of their own).
+// magnetic stretch grids last, where they have storage of their own), and empties the
+// fast step's plan.
 void releaseSlabGrids();
 
 // Releases every grid of the catalogue, the SimSpace components too, for scenes built

@@ -173,7 +173,6 @@ void setupLayerCoefficients() {
             }
         }
     }
-    prepareFastStep();
 }
 
 }  // namespace velmora

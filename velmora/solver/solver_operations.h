@@ -12,8 +12,8 @@
 
 namespace velmora {
 
-// One-time set-up of the absorbing layers, after allocateFieldStorage, in this order.
-// setupLayerCoefficients ends by preparing the fast step for the storage as set up.
+// One-time set-up of the absorbing layers, after allocateFieldStorage, in this order
+// (setUpRun, run_setup.h, performs the whole set-up).
 void extendMaterials();
 void setupLayerCoefficients();
 
@@ -22,14 +22,24 @@ void setupLayerCoefficients();
 // directions and material runs found at set-up.
 void advanceFieldsOneStep();
 
-// Re-reads the materials and the layer coefficients for the fast step. Call it after
-// changing materialGrid, a slab's material or coefficient grids, or the material table
-// once set-up is done; setupLayerCoefficients calls it. Where the stored coefficients are
-// not profiles along their graded directions (or the magnetic coefficients differ between
-// materials) the fast step falls back to the plain operations.
+// Builds the fast step's plan: reads the materials and the layer coefficients of the
+// storage as it stands. setUpRun calls it last; call it again after changing
+// materialGrid, a slab's material or coefficient grids, or the material table once the
+// set-up is done (the step does not look for such changes). Where the stored coefficients
+// are not profiles along their graded directions (or the magnetic coefficients differ
+// between materials) the fast step falls back to the plain operations.
 void prepareFastStep();
 
-// True when advanceFieldsOneStep uses the fast sweeps for the current storage.
+// Empties the plan (the step then runs the plain operations) and keeps the switches set
+// below; allocateFieldStorage and releaseSlabGrids call it, since the plan points into
+// the storage.
+void invalidateFastStep();
+
+// The fast step as at process start: no plan, the switches below at their defaults, a
+// fresh thread choice (resetProcessState calls it).
+void resetFastStep();
+
+// True when advanceFieldsOneStep uses the fast sweeps: the plan is built and applies.
 bool fastStepApplies();
 
 // The fewest padded cells per thread before advanceFieldsOneStep uses another thread

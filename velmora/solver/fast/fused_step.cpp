@@ -56,17 +56,18 @@
 namespace velmora {
 
 namespace fast {
-FastStepPlan plan;
+// The program starts with the default switches; it adapts its thread count unless
+// OMP_NUM_THREADS fixes it.
+FastStepPlan plan = [] {
+    FastStepPlan start;
+    start.switches.adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
+    return start;
+}();
 }  // namespace fast
 
 using fast::plan;
 using fast::MaterialRun;
 using fast::FastStepPlan;
-
-namespace {
-// The short-row length the next plan takes (setFastStepShortRow).
-int shortRowCells = fast::fastStepShortRowLimit;
-}  // namespace
 
 namespace {
 
@@ -76,14 +77,6 @@ namespace {
 
 
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-
-bool planMatchesStorage() {
-    return plan.exValues == fields.Ex.values && plan.xLowValues == fields.pmlXLow.Hxy.values &&
-           plan.materialValues == scene.materialGrid.values && plan.table == scene.materialTable.data() &&
-           plan.tableSize == scene.materialTable.size() && plan.nx == config.nx && plan.ny == config.ny &&
-           plan.nz == config.nz && plan.L == config.pmlLayers && sameBits(plan.dt, config.dt) &&
-           sameBits(plan.dx, config.dx) && sameBits(plan.dy, config.dy) && sameBits(plan.dz, config.dz);
-}
 
 void appendRuns(const std::uint16_t* row, int count) {
     int begin = 0;
@@ -148,11 +141,12 @@ void formFactors(const StoredProfiles (&profiles)[3]) {
     }
 }
 
+// A plan for the storage as it stands, with the switches of the one before and a fresh
+// thread choice.
 bool buildPlan() {
+    const fast::FastStepSwitches switches = plan.switches;
     plan = FastStepPlan{};
-    plan.exValues = fields.Ex.values;
-    plan.xLowValues = fields.pmlXLow.Hxy.values;
-    plan.materialValues = scene.materialGrid.values;
+    plan.switches = switches;
     plan.table = scene.materialTable.data();
     plan.tableSize = scene.materialTable.size();
     plan.nx = config.nx;
@@ -268,7 +262,6 @@ bool buildPlan() {
     const int rowBytes = 24 * (nz + 2 * L);
     plan.tileRows = std::max(4, (192 * 1024) / std::max(1, rowBytes));
 
-    plan.shortRow = shortRowCells;
     plan.zerosData = plan.zeros.data();
     plan.negativeZerosData = plan.negativeZeros.data();
     plan.runsData = plan.runs.data();
@@ -308,12 +301,11 @@ void planeRanges(int count, std::vector<int>& boundaries) {
 
 // Threads on a small grid cost more in start-up and waiting than they save: at least
 // this many cells per thread.
-constexpr double defaultCellsPerThread = 32768.0;
-double cellsPerThread = defaultCellsPerThread;
+constexpr double defaultCellsPerThread = fast::FastStepSwitches{}.cellsPerThread;
 
 int threadsFor(int available) {
     const double cells = static_cast<double>(plan.planeCost.size()) * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
-    const int byWork = static_cast<int>(std::max(1.0, cells / cellsPerThread));
+    const int byWork = static_cast<int>(std::max(1.0, cells / plan.switches.cellsPerThread));
     return std::max(1, std::min({available, byWork, static_cast<int>(plan.planeCost.size())}));
 }
 
@@ -325,34 +317,23 @@ int threadsFor(int available) {
 // wait hold cores that the threads still working need, and a step on all cores can take
 // ten times as long as one on the free cores; a team of about the free cores avoids that
 // without the cost of sleeping waits on an idle machine. The results do not depend on the
-// thread count, so the choice changes nothing but speed.
-struct ThreadChoice {
-    int allowed = 0;      // the most threads: what OpenMP allows and the grid can use
-    int current = 0;      // the count in use between probes
-    int steps = 0;        // steps on `current` since the last probe
-    int settle = 8;       // steps before the next probe (8 while the count moves, then 100)
-    double fastest = 0.0; // shortest step on `current` since the last probe
-    int candidate[2] = {0, 0};
-    double candidateFastest[2] = {0.0, 0.0};
-    int probe = -1;       // the candidate being timed, -1 when not probing
-    int probeSteps = 0;
-};
-
-ThreadChoice choice;
+// thread count, so the choice changes nothing but speed. The choice lives in the plan
+// (ThreadChoice), so a new plan starts it afresh.
 constexpr int probeLength = 3;
-bool adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
 
 int threadsForThisStep(int allowed) {
-    if (!adaptThreads || allowed <= 1) return allowed;
+    fast::ThreadChoice& choice = plan.choice;
+    if (!plan.switches.adaptThreads || allowed <= 1) return allowed;
     if (allowed != choice.allowed) {
-        choice = ThreadChoice{};
+        choice = fast::ThreadChoice{};
         choice.allowed = choice.current = allowed;
     }
     return choice.probe >= 0 ? choice.candidate[choice.probe] : choice.current;
 }
 
 void recordStepTime(double seconds) {
-    if (!adaptThreads || choice.allowed <= 1) return;
+    fast::ThreadChoice& choice = plan.choice;
+    if (!plan.switches.adaptThreads || choice.allowed <= 1) return;
     if (choice.probe < 0) {
         choice.fastest = choice.steps == 0 ? seconds : std::min(choice.fastest, seconds);
         if (++choice.steps < choice.settle) return;
@@ -396,12 +377,10 @@ struct KernelSet {
     void (*magneticPlane)(int);
 };
 
-bool baselineForced = false;
-
 KernelSet chosenKernels() {
 #if defined(VELMORA_AVX2_KERNELS)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (hasAvx2 && !baselineForced) return {fast::avx2::sweep, fast::avx2::magneticPlane};
+    if (hasAvx2 && !plan.switches.baselineKernels) return {fast::avx2::sweep, fast::avx2::magneticPlane};
 #endif
     return {fast::baseline::sweep, fast::baseline::magneticPlane};
 }
@@ -438,24 +417,31 @@ constexpr int chunksPerThread = 2;
 
 void prepareFastStep() { plan.applies = buildPlan(); }
 
-void useBaselineKernels(bool baseline) { baselineForced = baseline; }
-
-void setFastStepShortRow(int cells) {
-    shortRowCells = std::clamp(cells, 0, fast::fastStepShortRowLimit);
-    plan.shortRow = shortRowCells;
+void invalidateFastStep() {
+    const fast::FastStepSwitches switches = plan.switches;
+    plan = FastStepPlan{};
+    plan.switches = switches;
 }
 
-void setFastStepCellsPerThread(double cells) { cellsPerThread = cells > 0.0 ? cells : defaultCellsPerThread; }
+void resetFastStep() {
+    plan = FastStepPlan{};
+    plan.switches.adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
+}
+
+void useBaselineKernels(bool baseline) { plan.switches.baselineKernels = baseline; }
+
+void setFastStepShortRow(int cells) { plan.switches.shortRow = std::clamp(cells, 0, fast::fastStepShortRowLimit); }
+
+void setFastStepCellsPerThread(double cells) {
+    plan.switches.cellsPerThread = cells > 0.0 ? cells : defaultCellsPerThread;
+}
 
 void setFastStepThreadAdaptation(bool adapt) {
-    choice = ThreadChoice{};
-    adaptThreads = adapt;
+    plan.choice = fast::ThreadChoice{};
+    plan.switches.adaptThreads = adapt;
 }
 
-bool fastStepApplies() {
-    if (!planMatchesStorage()) prepareFastStep();
-    return plan.applies;
-}
+bool fastStepApplies() { return plan.applies; }
 
 void advanceFieldsOneStep() {
     if (!fastStepApplies()) {

@@ -345,7 +345,7 @@ void rowSegments(int I, int J, Segment (&segment)[3]) {
     for (int s = 0; s < 3; ++s) segment[s] = {K0[s], count[s], ownerOfCell(I, J, K0[s])};
 }
 
-// Rows up to plan.shortRow (at most shortRow) cells are updated in one vector loop,
+// Rows up to plan.switches.shortRow (at most shortRow) cells are updated in one vector loop,
 // boundary cells included: a peeled cell would leave a scalar remainder that costs more
 // than the rest of a short row.
 constexpr int shortRow = fastStepShortRowLimit;
@@ -412,7 +412,7 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
     }
     const int c = n - 1;
     const PairValue ey(pairOf(lineAt(Component::Ey, above, 1))), ex(pairOf(lineAt(Component::Ex, above, 1)));
-    if (n <= plan.shortRow) {
+    if (n <= plan.switches.shortRow) {
         // A short row stays one vector loop: its z neighbours come from a copy whose last
         // entry is the first cell of the region above.
         float ey1[shortRow], ey2[shortRow], ex1[shortRow], ex2[shortRow];
@@ -643,7 +643,7 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
         const int end = smaller(m.end, c1) - c0;
         if (begin >= end) continue;
         const bool wallFirst = begin == 0 && seg.K0 == -L;  // the wall at K = -L
-        const bool shortRun = end - begin <= plan.shortRow;
+        const bool shortRun = end - begin <= plan.switches.shortRow;
         if (wallFirst && (m.material == 1 || !shortRun)) {
             for (int p = 0; p < 6; ++p) integrateCells(1, part[p], integral[p]);
             begin = 1;

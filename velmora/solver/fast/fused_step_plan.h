@@ -1,7 +1,7 @@
 #pragma once
-// The set-up of the fast time step that its row kernels read: profiles of the layer
-// coefficients, material runs, constants. Internal to the solver; built by
-// prepareFastStep (fused_step.cpp).
+// The state of the fast time step: its switches and thread choice, and the set-up that
+// its row kernels read (profiles of the layer coefficients, material runs, constants).
+// Internal to the solver; built by prepareFastStep (fused_step.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,13 +18,37 @@ struct MaterialRun {
     std::uint16_t material;
 };
 
+// The switches of the fast step (its defaults are the program's; tests and the
+// benchmark set them). A new plan keeps them.
+struct FastStepSwitches {
+    bool baselineKernels = false;          // the baseline build even where AVX2 runs
+    int shortRow = fastStepShortRowLimit;  // rows up to this many cells in one vector loop
+    double cellsPerThread = 32768.0;       // the fewest padded cells per thread
+    bool adaptThreads = true;              // adapt the thread count (off with OMP_NUM_THREADS)
+};
+
+// The thread count the step adapts (fused_step.cpp, threadsForThisStep).
+struct ThreadChoice {
+    int allowed = 0;      // the most threads: what OpenMP allows and the grid can use
+    int current = 0;      // the count in use between probes
+    int steps = 0;        // steps on `current` since the last probe
+    int settle = 8;       // steps before the next probe (8 while the count moves, then 100)
+    double fastest = 0.0; // shortest step on `current` since the last probe
+    int candidate[2] = {0, 0};
+    double candidateFastest[2] = {0.0, 0.0};
+    int probe = -1;       // the candidate being timed, -1 when not probing
+    int probeSteps = 0;
+};
+
+// The whole state of the fast step: its switches, its thread choice and the tables of
+// the storage it was built for. Built by prepareFastStep at set-up, emptied (applies
+// false: the plain step runs) when the storage is allocated or released.
 struct FastStepPlan {
     bool applies = false;
+    FastStepSwitches switches;
+    ThreadChoice choice;
 
     // The storage and configuration the plan describes.
-    const float* exValues = nullptr;
-    const float* xLowValues = nullptr;
-    const std::uint16_t* materialValues = nullptr;
     const MaterialCoefficients* table = nullptr;
     std::size_t tableSize = 0;
     int nx = 0, ny = 0, nz = 0, L = 0;
@@ -54,7 +78,6 @@ struct FastStepPlan {
     std::vector<double> planeCost;              // work estimate per x-plane
     std::vector<double> workBefore;             // sum of planeCost before each plane, and the total
     int tileRows = 1;
-    int shortRow = fastStepShortRowLimit;
 
     // The same tables as raw pointers, for the kernels.
     const float* zerosData = nullptr;
