@@ -35,7 +35,10 @@ std::size_t readLineContent(ConfigReader& reader) {
             break;
         }
         if (length < maxLineLength) reader.line.push_back(static_cast<char>(c));
-        ++length;
+        if (++length == unendingLineLength) {
+            reader.stopped = true;
+            break;
+        }
     }
     return length;
 }
@@ -43,9 +46,14 @@ std::size_t readLineContent(ConfigReader& reader) {
 }  // namespace
 
 LineStatus readConfigLine(ConfigReader& reader) {
-    while (skipBlanks(reader) != EOF) {
+    while (!reader.stopped && skipBlanks(reader) != EOF) {
         const long lineNumber = reader.nextLineNumber;
         const std::size_t length = readLineContent(reader);
+        if (reader.stopped) {
+            warn(reader, "WARNING: line %ld does not end within %zu characters; reading stops there!\n", lineNumber,
+                 unendingLineLength);
+            break;
+        }
         const bool comment = reader.line[0] == '#';
         if (length > maxLineLength) {
             warn(reader, "WARNING: line %ld is longer than %zu characters!\n", lineNumber, maxLineLength);

@@ -5,7 +5,9 @@
 // Value lines are all lines whose first non-blank character is not "#". Blank lines,
 // the indentation of a line and comment lines are skipped everywhere, also before the
 // first value line. A line holds at most maxLineLength characters after its
-// indentation; a longer line is refused with a warning that names its line number.
+// indentation; a longer line is refused with a warning that names its line number, and
+// one without a line end within unendingLineLength characters ends the reading: the
+// file then counts as ended there.
 // Files with CRLF line ends read as with LF: the carriage return is white space, so it
 // ends the last field of a value line, and a line holding only "\r" is blank. (A file
 // with CR alone, without LF, is one single line.)
@@ -19,6 +21,10 @@ namespace velmora {
 
 inline constexpr std::size_t maxLineLength = 3999;
 
+// A line that has not ended after this many characters is taken as one that never ends
+// (a file of zeros without line ends): reading stops there, with a warning.
+inline constexpr std::size_t unendingLineLength = 1 << 20;
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -27,6 +33,7 @@ struct ConfigReader {
     std::unique_ptr<std::FILE, FileCloser> file;
     long nextLineNumber = 1;  // number of the physical line the next character starts
     bool fault = false;       // set by every warning; decides the verdict
+    bool stopped = false;     // a line did not end: nothing more is read
     std::string line;         // the current value line, without indentation and line end
 };
 

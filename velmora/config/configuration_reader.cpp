@@ -1,5 +1,9 @@
 #include "velmora/config/configuration_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "velmora/config/config_line_reader.h"
@@ -20,8 +24,25 @@ constexpr int supportedFormat = 3;
 
 void openConfigFile(ConfigReader& reader, const std::string& configPath) {
     std::fprintf(outputStream(), "Opening configfile %s\n\n", configPath.c_str());
-    reader.file.reset(std::fopen(configPath.c_str(), "r"));
+    // Opened without waiting, so that a FIFO without a writer cannot hold the run.
+    const int descriptor = open(configPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        std::fprintf(errorStream(), "Cannot open file %s. Please check this!\n", configPath.c_str());
+        endProcess(1);
+    }
+    // A device (/dev/zero), a pipe or a directory is no configuration file: it may never
+    // end, or never deliver its next character.
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        std::fprintf(errorStream(), "The configuration file %s is not a regular file. Please check this!\n",
+                     configPath.c_str());
+        endProcess(1);
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    reader.file.reset(fdopen(descriptor, "r"));
     if (!reader.file) {
+        close(descriptor);
         std::fprintf(errorStream(), "Cannot open file %s. Please check this!\n", configPath.c_str());
         endProcess(1);
     }

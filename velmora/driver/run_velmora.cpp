@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <new>
 
 #include "velmora/config/configuration.h"
@@ -30,8 +31,29 @@ constexpr const char* defaultConfigName = "sim.cfg";
 
 }  // namespace
 
+// Whether the configuration path names a file that the run itself writes into the run
+// directory (reached by any path, also through a link): reading it and then overwriting
+// it would destroy the configuration.
+bool configurationIsAnOutputFile(const RunPaths& paths) {
+    namespace fs = std::filesystem;
+    std::error_code configError, directoryError;
+    const fs::path config = fs::weakly_canonical(paths.configPath, configError);
+    const fs::path directory = fs::weakly_canonical(paths.runDirectory, directoryError);
+    if (configError || directoryError || config.parent_path() != directory) return false;
+    const std::string name = config.filename().string();
+    if (name == "output.dat" || name == "stimulus.out") return true;
+    // pic_%05d.dat: five digits or more
+    const std::string prefix = "pic_", suffix = ".dat";
+    if (name.size() < prefix.size() + 5 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
 RunPaths takeCommandLine(int argc, char** argv) {
-    if (argc < 2) {
+    // An empty run directory would put every file at the root of the file system.
+    if (argc < 2 || argv[1][0] == '\0') {
         std::fputs("WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n",
                    errorStream());
         std::fputs(usageLine(), errorStream());
@@ -49,6 +71,13 @@ RunPaths takeCommandLine(int argc, char** argv) {
     }
     paths.configPath = paths.runDirectory + "/" + configName;
     paths.stimulusPath = paths.runDirectory + "/stimulus.out";
+    if (configurationIsAnOutputFile(paths)) {
+        std::fprintf(errorStream(),
+                     "WARNING!!\n\nThe configuration file %s is one of the files the run writes (output.dat, "
+                     "stimulus.out, pic_*.dat). Please give it another name.\n\n",
+                     paths.configPath.c_str());
+        endProcess(-1);
+    }
     return paths;
 }
 

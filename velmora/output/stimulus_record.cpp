@@ -16,7 +16,7 @@ namespace {
 }  // namespace
 
 std::FILE* createStimulusRecord(const std::string& stimulusPath) {
-    std::FILE* file = std::fopen(stimulusPath.c_str(), "w");
+    std::FILE* file = openOutputFile(stimulusPath, "w");
     if (file == nullptr) reportStimulusFailure(stimulusPath);
     // A line is far shorter than the buffer, so every flush is one whole-line write.
     std::setvbuf(file, nullptr, _IOFBF, 4096);

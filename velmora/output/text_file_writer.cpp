@@ -1,9 +1,42 @@
 #include "velmora/output/text_file_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <filesystem>
 
 namespace velmora {
+
+namespace {
+
+// A link to a character device (/dev/null, /dev/full, a terminal) is a sink the user
+// chose; writing through it overwrites no file.
+bool linksToCharacterDevice(const std::string& path) {
+    struct stat target {};
+    return stat(path.c_str(), &target) == 0 && S_ISCHR(target.st_mode);
+}
+
+}  // namespace
+
+std::FILE* openOutputFile(const std::string& path, const char* mode) {
+    const bool append = mode[0] == 'a';
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    struct stat entry {};
+    const bool link = lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+    if (!(link && linksToCharacterDevice(path))) {
+        // Any other link is removed, not written through; O_NOFOLLOW then refuses one
+        // that appears in between (and one met when appending).
+        flags |= O_NOFOLLOW;
+        if (link && !append) unlink(path.c_str());
+    }
+    const int descriptor = ::open(path.c_str(), flags, 0666);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fdopen(descriptor, mode);
+    if (file == nullptr) ::close(descriptor);
+    return file;
+}
 
 TextFileWriter::~TextFileWriter() {
     if (file_ != nullptr) std::fclose(file_);
@@ -11,7 +44,7 @@ TextFileWriter::~TextFileWriter() {
 
 bool TextFileWriter::open(const std::string& path, const char* mode) {
     path_ = path;
-    file_ = std::fopen(path.c_str(), mode);
+    file_ = openOutputFile(path, mode);
     if (file_ == nullptr) return false;
     std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
     // Where this block begins: the end of the file when appending, 0 otherwise.

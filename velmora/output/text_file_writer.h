@@ -15,6 +15,13 @@ namespace velmora {
 
 inline constexpr std::size_t textBufferBytes = 64 * 1024;
 
+// Opens an output file of the run for writing: mode "w" creates or truncates it, "a"
+// appends to it (creating it when missing). A symbolic link standing at `path` is not
+// followed, unless it leads to a character device (/dev/null, /dev/full): "w" replaces
+// the link by a new regular file (the link's target stays as it was), "a" refuses to
+// open it. Returns nullptr when the file cannot be opened.
+std::FILE* openOutputFile(const std::string& path, const char* mode);
+
 // One text file opened, written piece by piece and closed.
 class TextFileWriter {
 public:
@@ -23,7 +30,8 @@ public:
     TextFileWriter& operator=(const TextFileWriter&) = delete;
     ~TextFileWriter();
 
-    // Opens `path` with `mode` ("w" or "a"); false when it cannot be opened. The block
+    // Opens `path` with `mode` ("w" or "a") through openOutputFile; false when it cannot
+    // be opened. The block
     // written begins at the end of the file when appending, at 0 otherwise.
     bool open(const std::string& path, const char* mode);
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
