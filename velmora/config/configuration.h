@@ -3,6 +3,7 @@
 // file in file order, the values derived from them, and the scene built while reading.
 // readConfiguration fills them once; everything else only reads them.
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "velmora/driver/storage/grid_storage.h"
@@ -13,7 +14,7 @@ namespace velmora {
 inline constexpr double mu0 = 1.2566370614359173e-06;
 inline constexpr double eps0 = 8.854187817620389e-12;
 inline constexpr double speedOfLight = 299792458.0;
-inline constexpr double pi = 3.141592653589793;
+inline constexpr double pi = std::numbers::pi;  // 3.141592653589793
 
 // Field modes shared by receivers, snapshots and the probe.
 enum FieldMode : int { H_total = 0, H_x = 1, H_y = 2, H_z = 3, E_x = 4, E_y = 5, E_z = 6, E_total = 7 };

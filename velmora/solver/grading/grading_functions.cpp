@@ -1,13 +1,12 @@
 #include "velmora/solver/grading/grading_functions.h"
 
 #include <cmath>
-
-#include "velmora/config/configuration.h"
+#include <numbers>
 
 namespace velmora {
 
 double conductivityProfile(float x, float d, float c) {
-    const double sine = std::sin(static_cast<double>(x) * pi / (static_cast<double>(d) + static_cast<double>(d)));
+    const double sine = std::sin(static_cast<double>(x) * std::numbers::pi / (static_cast<double>(d) + static_cast<double>(d)));
     return sine * sine * static_cast<double>(c);
 }
 
