@@ -93,8 +93,10 @@ ChildRun runVelmoraChild(const ChildOptions& options) {
         if (done == pid) break;
         if (done < 0) throw std::runtime_error("wait4 failed");
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!killed && options.killAfterSeconds >= 0.0 && elapsed >= options.killAfterSeconds) {
-            kill(pid, SIGKILL);
+        const bool signalDue = (options.killAfterSeconds >= 0.0 && elapsed >= options.killAfterSeconds) ||
+                               (options.signalNow != nullptr && options.signalNow->load());
+        if (!killed && signalDue) {
+            kill(pid, options.signalToSend);
             killed = true;
         } else if (!killed && elapsed >= options.timeLimitSeconds) {
             kill(pid, SIGKILL);

@@ -3,6 +3,8 @@
 // plain shell call cannot give: the child's own peak memory, a time limit after which
 // a hang is ended, a file-size limit (a disk that cannot take a write), and a kill at
 // a chosen moment.
+#include <atomic>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -11,12 +13,14 @@ namespace velmora::testing {
 struct ChildOptions {
     std::vector<std::string> arguments;  // after the program name
     double timeLimitSeconds = 60.0;      // then the child is killed and counted as hung
-    double killAfterSeconds = -1.0;      // SIGKILL at this moment (< 0: never)
+    double killAfterSeconds = -1.0;      // `signalToSend` at this moment (< 0: never)
     long long fileSizeLimit = -1;        // bytes any one file may hold (< 0: none)
     long long addressSpaceLimit = -1;    // bytes of address space the child may map (< 0: none)
     std::string executable = VELMORA_EXECUTABLE;
     std::string workingDirectory = "";      // "" for the test's own
     std::vector<int> closedDescriptors = {};  // of 0, 1, 2: closed in the child instead
+    int signalToSend = SIGKILL;               // sent at killAfterSeconds or on signalNow
+    const std::atomic<bool>* signalNow = nullptr;  // another thread sets it to send the signal
 };
 
 struct ChildRun {

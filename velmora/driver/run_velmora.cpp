@@ -13,6 +13,7 @@
 #include "velmora/driver/storage/grid_storage.h"
 #include "velmora/driver/memory_limit.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/run_directory_lock.h"
 #include "velmora/driver/run_statistics.h"
 #include "velmora/driver/stimulus.h"
 #include "velmora/driver/storage/storage_estimate.h"
@@ -97,6 +98,8 @@ int runOnce(int argc, char** argv) {
     const Clock::time_point runStart = Clock::now();
     PositionalArguments positional = takeOptions(argc, argv);
     runPaths = takeCommandLine(positional.argc(), positional.argv.data());
+    RunDirectoryLock lock;
+    lock.acquire(runPaths.runDirectory);
     layerGrading = {commandLineOptions.layerGrading.value_or(LayerGrading::cell),
                     commandLineOptions.layerGrading.has_value()};
     readConfiguration(runPaths.runDirectory, runPaths.configPath);
