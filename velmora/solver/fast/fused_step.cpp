@@ -37,7 +37,6 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -386,27 +385,22 @@ KernelSet chosenKernels() {
 }
 
 // A step on several threads: the x-planes in chunks of about equal work, a few per
-// thread, which the threads take in turn. First the magnetic update of the last plane
-// of every chunk (it reads the still old electric field of the next chunk's first
-// plane), then, after all have waited once, the sweep of every chunk. A thread that the
-// machine holds up delays the step by one chunk, not by a fixed share.
+// thread, which the threads take in turn (step_team.h). First the magnetic update of the
+// last plane of every chunk (it reads the still old electric field of the next chunk's
+// first plane), then, once all those are done, the sweep of every chunk. A thread that
+// the machine holds up delays the step by at most the chunk it holds.
 struct SharedStep {
     KernelSet kernels;
     std::vector<int> boundaries;  // chunk c is the planes boundaries[c] <= I < boundaries[c + 1]
-    int chunks = 0;
-    std::atomic<int> nextLastPlane{0}, nextSweep{0};
 };
 
 SharedStep shared;
 
-void sweepShare(int, int, void*) {
-    for (int c; (c = shared.nextLastPlane.fetch_add(1, std::memory_order_relaxed)) < shared.chunks;)
-        shared.kernels.magneticPlane(shared.boundaries[static_cast<std::size_t>(c) + 1] - 1);
-    fast::waitForTeam();
-    for (int c; (c = shared.nextSweep.fetch_add(1, std::memory_order_relaxed)) < shared.chunks;) {
-        const std::size_t n = static_cast<std::size_t>(c);
-        shared.kernels.sweep(shared.boundaries[n], shared.boundaries[n + 1], true);
-    }
+void chunkLastPlane(int c) { shared.kernels.magneticPlane(shared.boundaries[static_cast<std::size_t>(c) + 1] - 1); }
+
+void chunkSweep(int c) {
+    const std::size_t n = static_cast<std::size_t>(c);
+    shared.kernels.sweep(shared.boundaries[n], shared.boundaries[n + 1], true);
 }
 
 // Chunks per thread: enough that the threads even out, few enough that the extra pass
@@ -457,10 +451,7 @@ void advanceFieldsOneStep() {
         const int chunks = std::min(threads * chunksPerThread, static_cast<int>(plan.planeCost.size()));
         planeRanges(chunks, shared.boundaries);
         shared.kernels = kernels;
-        shared.chunks = chunks;
-        shared.nextLastPlane.store(0, std::memory_order_relaxed);
-        shared.nextSweep.store(0, std::memory_order_relaxed);
-        fast::runOnTeam(threads, sweepShare, nullptr);
+        fast::runInChunks(threads, chunks, chunkLastPlane, chunkSweep);
     }
     recordStepTime(omp_get_wtime() - start);
 }

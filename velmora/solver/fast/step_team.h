@@ -1,17 +1,17 @@
 #pragma once
-// The threads of the fast time step: a team that stays alive between steps and waits by
-// spinning a short while, then sleeping. On a machine that other busy processes share, a
-// thread that waits must give its core to the threads still working; OpenMP's default
-// waiting spins for milliseconds at every barrier and between parallel regions, and a
-// step on a fixed count of all cores then crawls. Internal to the solver.
+// The threads of the fast time step: a team that stays alive between steps. Its threads
+// take the chunks of a step in turn as they get a core, and wait by spinning a short
+// while, then sleeping. On a machine that other busy processes share, a waiting thread
+// leaves its core to the threads still working, and a thread that gets no core holds up
+// no one: the others take its chunks. (OpenMP's default waiting spins for milliseconds
+// at every barrier, and a static share per thread makes every step wait for the thread
+// the machine delays most.) Internal to the solver.
 
 namespace velmora::fast {
 
-// Runs work(member, team, context) on `team` threads, the caller as member 0, and returns
-// when every member has returned. Not reentrant: work must not call runOnTeam.
-void runOnTeam(int team, void (*work)(int member, int team, void* context), void* context);
-
-// Called by every member of the running team: waits until all of them have called it.
-void waitForTeam();
+// Runs first(chunk) for every chunk 0 <= chunk < chunks, then, once every first(chunk)
+// has returned, second(chunk) for every chunk, on up to `threads` threads, the caller
+// among them; returns when every call has returned. chunks <= 65535. Not reentrant.
+void runInChunks(int threads, int chunks, void (*first)(int chunk), void (*second)(int chunk));
 
 }  // namespace velmora::fast
