@@ -6,7 +6,7 @@
 #                                its OpenMP and libFuzzer runtime, valgrind (the default)
 set -euo pipefail
 target=${1:-test}
-run_packages=(cmake make g++ python3 python3-numpy python3-matplotlib python3-pil python3-h5py)
+run_packages=(cmake make g++ libtomlplusplus-dev python3 python3-numpy python3-matplotlib python3-pil python3-h5py)
 test_packages=(libgtest-dev clang libomp-dev libclang-rt-14-dev valgrind)
 case "$target" in
   run) packages=("${run_packages[@]}") ;;

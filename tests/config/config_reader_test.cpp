@@ -149,7 +149,7 @@ const FaultCase faultCases[] = {
          c.transmitterBoxes = {"5 5 5 5 5 5 0", "5 5 5 5 5 5 1", "0 0 -1 0 0 0 1"};
      },
      "WARNING: error in transmitter box #0 coordinates \nWARNING: error in transmitter box #2 coordinates \n"},
-    {"StimulusComponentThree", [](ConfigText& c) { c.stimulus = "2 1.0 1e-10 3e-11 0 3"; },
+    {"StimulusComponentNine", [](ConfigText& c) { c.stimulus = "2 1.0 1e-10 3e-11 0 9"; },
      "WARNING: stimulus component of the transmitter is out of range\n"},
     {"NegativeReceiverBoxCount", [](ConfigText& c) {
          c.receiverBoxCount = "-2";

@@ -88,7 +88,11 @@ TEST_F(ConfigReaderTest, CellSizeRemarkComparesWithATenthOfTheShortestWavelength
         {"0 1.0 0 3e9 4 2", "4 0", "Cellsize: NOT OK! Recommended value is at least: 5.00 mm\n\n"},
         {"0 1.0 0 1e9 4 2", "4 0", "Cellsize: OK\n"},
         // A Gaussian's width in seconds is still taken as the frequency.
-        {"2 1.0 0 3e9 0 2", "4 0", "Cellsize: NOT OK! Recommended value is at least: 5.00 mm\n\n"},
+        // ... and such a width, above a second, gets the remark that it looks like a frequency.
+        {"2 1.0 0 3e9 0 2", "4 0",
+         "Cellsize: NOT OK! Recommended value is at least: 5.00 mm\n\n"
+         "Stimulus: the Gaussian width of 3e+09 s is longer than a second; the width is the standard deviation in "
+         "seconds, not a frequency.\n"},
         {"2 1.0 0 3e-11 0 2", "4 0", "Cellsize: OK\n"},
         {"0 1.0 0 3e9 4 2", "1 0", "Cellsize: OK\n"},
     };

@@ -87,6 +87,8 @@ void giveVerdict(const ConfigReader& reader, const std::string& runDirectory, co
     endProcess(1);
 }
 
+void readOpenedConfiguration(ConfigReader& reader, const std::string& runDirectory, const std::string& configPath);
+
 }  // namespace
 
 VerdictPath verdictPathOf(const std::string& runDirectory, const std::string& configPath) {
@@ -101,6 +103,24 @@ VerdictPath verdictPathOf(const std::string& runDirectory, const std::string& co
 void readConfiguration(const std::string& runDirectory, const std::string& configPath) {
     ConfigReader reader;
     openConfigFile(reader, configPath);
+    readOpenedConfiguration(reader, runDirectory, configPath);
+}
+
+void readConfigurationText(const std::string& runDirectory, const std::string& configPath, const std::string& text) {
+    ConfigReader reader;
+    std::fprintf(outputStream(), "Opening configfile %s\n\n", configPath.c_str());
+    // The text is read through a stream on its bytes, exactly as a file holding them.
+    reader.file.reset(fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
+    if (!reader.file) {
+        std::fprintf(errorStream(), "Cannot open file %s. Please check this!\n", configPath.c_str());
+        endProcess(1);
+    }
+    readOpenedConfiguration(reader, runDirectory, configPath);
+}
+
+namespace {
+
+void readOpenedConfiguration(ConfigReader& reader, const std::string& runDirectory, const std::string& configPath) {
     readFormatNumber(reader, configPath);
     readRunParameters(reader);
     readMaterials(reader);
@@ -113,5 +133,7 @@ void readConfiguration(const std::string& runDirectory, const std::string& confi
     giveVerdict(reader, runDirectory, configPath);
     printRunSummary(configPath, deriveRunValues());
 }
+
+}  // namespace
 
 }  // namespace velmora

@@ -10,6 +10,10 @@ namespace velmora {
 // configPath is runDirectory + "/" + the configuration name.
 void readConfiguration(const std::string& runDirectory, const std::string& configPath);
 
+// The same for a configuration held in `text` (the configuration a scene file gives),
+// read exactly as a file holding those bytes; configPath names it in the messages.
+void readConfigurationText(const std::string& runDirectory, const std::string& configPath, const std::string& text);
+
 // The two halves the verdict names, "(directory/name)": the run directory and the
 // configuration name, so that together they show configPath once.
 struct VerdictPath {

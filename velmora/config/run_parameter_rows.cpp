@@ -1,6 +1,7 @@
 #include "velmora/config/run_parameter_rows.h"
 
 #include "velmora/config/configuration.h"
+#include "velmora/config/stimulus_extensions.h"
 
 namespace velmora {
 
@@ -140,7 +141,7 @@ void readStimulus(ConfigReader& reader) {
                        s.real(config.stimulusShape) && s.integer(config.stimulusComponent);
             },
             "the stimulus type, amplitude, start, frequency, shape and component")) &&
-        (config.stimulusComponent < 0 || config.stimulusComponent > 2))
+        (config.stimulusComponent < 0 || config.stimulusComponent > highestStimulusComponent))
         warn(reader, "WARNING: stimulus component of the transmitter is out of range\n");
 }
 

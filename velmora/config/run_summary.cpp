@@ -9,6 +9,7 @@
 #include "velmora/config/engineering_format.h"
 #include "velmora/config/layer_grading.h"
 #include "velmora/config/single_precision.h"
+#include "velmora/config/stimulus_extensions.h"
 #include "velmora/driver/storage/console.h"
 
 namespace velmora {
@@ -117,6 +118,21 @@ void printRemarks(std::FILE* out, const AbsorberFigures& figures) {
     }
 }
 
+// Remarks on a Gaussian pulse whose width looks like a frequency, or on a pulse that
+// would not reach its peak within the run. They appear only for such inputs.
+void printStimulusRemarks(std::FILE* out) {
+    const bool gaussian = config.stimulusType == 2;
+    const bool modulated = config.stimulusType == modulatedGaussianType && usesSourceExtensions(config.stimulusComponent);
+    if (gaussian && config.stimulusFrequency > 1.0f)
+        std::fprintf(out,
+                     "Stimulus: the Gaussian width of %g s is longer than a second; the width is the standard "
+                     "deviation in seconds, not a frequency.\n",
+                     static_cast<double>(config.stimulusFrequency));
+    if ((gaussian || modulated) && config.stimulusStart > config.simulationLength)
+        std::fprintf(out, "Stimulus: the pulse peaks at %.4gns, after the end of the run at %.4gns.\n",
+                     static_cast<double>(config.stimulusStart) * 1e9, static_cast<double>(config.simulationLength) * 1e9);
+}
+
 }  // namespace
 
 void printRunSummary(const std::string& configPath, const AbsorberFigures& figures) {
@@ -126,6 +142,7 @@ void printRunSummary(const std::string& configPath, const AbsorberFigures& figur
     printAbsorber(out, figures);
     printMaterials(out);
     printRemarks(out, figures);
+    printStimulusRemarks(out);
 }
 
 }  // namespace velmora

@@ -75,6 +75,12 @@ const OptionEntry optionTable[] = {
     {"--volume", nullptr, "EVERY:FIELDS", "every EVERY steps, the field modes FIELDS\n"
      "(e.g. E_z,H_total) of every cell as VTK files",
      takeVolumeSnapshots},
+    {"--check", nullptr, nullptr,
+     "read the run, print its summary and geometry warnings, write geometry-*.vti; no time steps",
+     [](std::string_view) { return commandLineOptions.checkOnly = true; }},
+    {"--write-cfg", nullptr, nullptr,
+     "write RUNDIR/CONFIGNAME (default sim.cfg) from RUNDIR/scene.toml and print how to run it",
+     [](std::string_view) { return commandLineOptions.writeCfg = true; }},
 };
 
 [[noreturn]] void refuseOption(const std::string& message) {
@@ -85,7 +91,8 @@ const OptionEntry optionTable[] = {
 void printHelp() {
     std::FILE* out = outputStream();
     std::fputs(usageLine(), out);
-    std::fputs("\nRuns the scene of RUNDIR/CONFIGNAME (default sim.cfg) and writes output.dat,\n"
+    std::fputs("\nRuns the scene of RUNDIR/CONFIGNAME (default sim.cfg; without it RUNDIR/scene.toml;\n"
+               "a CONFIGNAME ending in .toml is a scene file) and writes output.dat,\n"
                "pic_NNNNN.dat and stimulus.out into RUNDIR.\n\nOptions:\n", out);
     for (const OptionEntry& option : optionTable) {
         std::string spelling = option.name;

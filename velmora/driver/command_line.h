@@ -26,6 +26,8 @@ struct CommandLineOptions {
     double progressInterval = 0.0;  // --progress=SECONDS: least seconds between two progress
                                     // lines; 0 writes the line at every step
     std::optional<LayerGrading> layerGrading;  // --layer-grading=cell|staggered
+    bool checkOnly = false;    // --check: read, summarise, check the geometry, write its VTK files, no steps
+    bool writeCfg = false;     // --write-cfg: write the configuration file of the run directory's scene
     // --volume=EVERY:FIELDS sets volumeOutput (velmora/output/volume_snapshot.h).
 };
 

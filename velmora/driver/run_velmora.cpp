@@ -12,9 +12,11 @@
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/grid_storage.h"
 #include "velmora/driver/memory_limit.h"
+#include "velmora/driver/geometry_check.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/run_directory_lock.h"
 #include "velmora/driver/run_statistics.h"
+#include "velmora/driver/scene_entry.h"
 #include "velmora/driver/stimulus.h"
 #include "velmora/driver/storage/storage_estimate.h"
 #include "velmora/driver/time_loop.h"
@@ -97,13 +99,20 @@ int runOnce(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point runStart = Clock::now();
     PositionalArguments positional = takeOptions(argc, argv);
-    runPaths = takeCommandLine(positional.argc(), positional.argv.data());
-    RunDirectoryLock lock;
-    lock.acquire(runPaths.runDirectory);
+    if (commandLineOptions.writeCfg) return writeSceneConfiguration(positional);
     layerGrading = {commandLineOptions.layerGrading.value_or(LayerGrading::cell),
                     commandLineOptions.layerGrading.has_value()};
-    readConfiguration(runPaths.runDirectory, runPaths.configPath);
+    const std::string scenePath = scenePathFor(positional);
+    runPaths = scenePath.empty() ? takeCommandLine(positional.argc(), positional.argv.data())
+                                 : takeSceneRunPaths(positional, scenePath);
+    RunDirectoryLock lock;
+    lock.acquire(runPaths.runDirectory);
+    if (scenePath.empty())
+        readConfiguration(runPaths.runDirectory, runPaths.configPath);
+    else
+        readSceneConfiguration(runPaths);
     std::set_new_handler(reportFailedAllocation);
+    if (commandLineOptions.checkOnly) return runGeometryCheck(runPaths.runDirectory);
     createStimulusFile(runPaths.stimulusPath);
     runPaths.outputPath = runPaths.runDirectory + "/output.dat";
     checkMemoryLimit(estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers), config.maxMemory);

@@ -4,6 +4,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/single_precision.h"
+#include "velmora/config/stimulus_extensions.h"
 #include "velmora/solver/field_storage.h"
 
 namespace velmora {
@@ -21,7 +22,7 @@ bool insideBurstWindow(double time, double t0, double f, double n) {
 }
 
 Grid3& drivenComponent() {
-    switch (config.stimulusComponent) {
+    switch (stimulusAxis(config.stimulusComponent)) {
         case 0: return fields.Ex;
         case 1: return fields.Ey;
         default: return fields.Ez;
@@ -38,6 +39,9 @@ float computeStimulusPeak() {
         case 1: return roundToSingle(a * s);
         case 2: return roundToSingle(a / (std::sqrt(2.0 * pi) * f) * s);
         case 3: return roundToSingle(std::pow(n / f, n) * std::exp(-n) * a * s);
+        case modulatedGaussianType:
+            // The envelope's peak: the threshold of a whole-wave hard source is taken from it.
+            return usesSourceExtensions(config.stimulusComponent) ? roundToSingle(a * s) : 0.0f;
         default: return 0.0f;
     }
 }
@@ -56,15 +60,38 @@ double waveformValue(float simTime) {
         }
         case 2: return a / (std::sqrt(2.0 * pi) * f) * std::exp(-tau * tau / (2.0 * f * f));
         case 3: return time >= t0 ? a * std::pow(tau, n) * std::exp(-f * tau) : 0.0;
+        case modulatedGaussianType: {
+            if (!usesSourceExtensions(config.stimulusComponent)) return 0.0;
+            const double width = modulatedGaussianWidth(n);
+            return a * std::exp(-tau * tau / (2.0 * width * width)) * std::sin(2.0 * pi * f * tau);
+        }
         default: return 0.0;
     }
 }
 
 void injectStimulus(float simTime) {
     stimulus.stimulusValue = roundToSingle(waveformValue(simTime) * cellScale());
-    if (static_cast<double>(stimulus.stimulusValue) <= 0.0001 * static_cast<double>(stimulus.stimulusPeak)) return;
+    const float value = stimulus.stimulusValue;
+    const double threshold = 0.0001 * static_cast<double>(stimulus.stimulusPeak);
     Grid3& component = drivenComponent();
-    for (const TransmitterCell& cell : scene.transmitterCells) component[cell.x][cell.y][cell.z] = stimulus.stimulusValue;
+    switch (sourceKind(config.stimulusComponent)) {
+        case SourceKind::replaceAbovePeakShare:
+            if (static_cast<double>(value) <= threshold) return;
+            for (const TransmitterCell& cell : scene.transmitterCells) component[cell.x][cell.y][cell.z] = value;
+            return;
+        case SourceKind::replaceWholeWave:
+            if (std::fabs(static_cast<double>(value)) <= threshold) return;
+            for (const TransmitterCell& cell : scene.transmitterCells) component[cell.x][cell.y][cell.z] = value;
+            return;
+        case SourceKind::add:
+            // A soft source: the field there keeps evolving and the stimulus adds to it,
+            // so waves pass through the source cells. Sum in double, stored rounded.
+            for (const TransmitterCell& cell : scene.transmitterCells) {
+                float& field = component[cell.x][cell.y][cell.z];
+                field = roundToSingle(static_cast<double>(field) + static_cast<double>(value));
+            }
+            return;
+    }
 }
 
 }  // namespace velmora

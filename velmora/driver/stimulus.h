@@ -5,6 +5,8 @@
 //   1 squared-sine burst  A sin^2(2 pi f tau)           same window
 //   2 Gaussian pulse      A/(sqrt(2 pi) f) exp(-tau^2/(2 f^2))   always (f: width in s)
 //   3 power-exponential   A tau^N exp(-f tau)           for simTime >= t0
+//   4 modulated Gaussian  A exp(-tau^2/(2 s^2)) sin(2 pi f tau), s from the bandwidth N (Hz),
+//                         only with a stimulus component of 3 or more (stimulus_extensions.h)
 //   other types           0
 // Outside its window a waveform is 0 (also after a burst has ended). The stored value
 // is the waveform times S = dt/(dx dy dz), rounded to single precision.
@@ -24,8 +26,10 @@ float computeStimulusPeak();
 // The unscaled waveform value w at simTime.
 double waveformValue(float simTime);
 
-// Sets stimulusValue for simTime and, where it exceeds 1e-4 of the peak, replaces the
-// driven electric component of every transmitter cell with it.
+// Sets stimulusValue for simTime and drives the electric component of every transmitter
+// cell with it: components 0..2 replace the field where the value exceeds 1e-4 of the
+// peak, 3..5 add it in every step (soft source), 6..8 replace the field where its
+// magnitude exceeds 1e-4 of the peak.
 void injectStimulus(float simTime);
 
 }  // namespace velmora

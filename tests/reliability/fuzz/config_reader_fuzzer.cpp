@@ -103,7 +103,7 @@ void checkAcceptedConfiguration() {
     const int extent = config.snapshotPlane == 1 ? config.nx : config.snapshotPlane == 2 ? config.ny : config.nz;
     require(config.snapshotPosition >= 0 && config.snapshotPosition < extent, "snapshot position inside");
     require(config.snapshotMode >= 0 && config.snapshotMode <= 7, "snapshot mode valid");
-    require(config.stimulusComponent >= 0 && config.stimulusComponent <= 2, "stimulus component valid");
+    require(config.stimulusComponent >= 0 && config.stimulusComponent <= 8, "stimulus component valid");
     require(std::isfinite(config.dt) && config.dt > 0.0f, "final time step finite and positive");
     require(config.stepCount >= 1, "at least one step");
     require(scene.materialTable.size() == static_cast<std::size_t>(config.materialCount) + 2, "material table size");

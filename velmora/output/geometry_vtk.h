@@ -1,0 +1,31 @@
+#pragma once
+// The geometry of a run as VTK image files (XML ImageData, binary appended raw data):
+// one value per SimSpace cell, x fastest, on a grid of the cell sizes with its origin at
+// the lower corner of cell (0, 0, 0). ParaView and VTK's readers load them directly.
+//
+//   geometry-materials.vti   cell array "material" (UInt16): the material index of every cell
+//   geometry-cells.vti       cell arrays "transmitter" (UInt8): how often the cell is driven
+//                            (0 for none), and "receiver" (Int32): the number of the first
+//                            receiver on the cell plus 1 (0 for none)
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// One cell array: its name, VTK type name ("UInt8", "UInt16", "Int32") and raw bytes.
+struct VtkCellArray {
+    std::string name;
+    std::string type;
+    std::vector<unsigned char> bytes;  // little-endian values, x fastest
+};
+
+// The whole file text of an image of nx x ny x nz cells of size dx, dy, dz.
+std::string vtkImageText(int nx, int ny, int nz, double dx, double dy, double dz,
+                         const std::vector<VtkCellArray>& arrays);
+
+// The two geometry files of the current scene; their paths are RUNDIR/geometry-*.vti.
+// Returns the path that could not be written, or "" when both were.
+std::string writeGeometryFiles(const std::string& runDirectory);
+
+}  // namespace velmora
