@@ -95,6 +95,21 @@ def build_parser():
                      help="write the values as ASCII text (larger, readable by any XML parser)")
     vtk.add_argument("-q", "--quiet", action="store_true", help="no progress bar")
 
+    geometry = commands.add_parser(
+        "geometry", help="slices of the geometry written by velmora --check",
+        description="Draws the planes z, y and x = const through the first transmitter cell "
+                    "(or --cell) from RUNDIR/geometry-materials.vti and geometry-cells.vti, "
+                    "which velmora --check RUNDIR writes: the material of every cell, the "
+                    "transmitter cells as red triangles and the receiver cells as blue dots, "
+                    "into plots/geometry.png.")
+    geometry.add_argument("rundir", metavar="RUNDIR", help="velmora run directory")
+    geometry.add_argument("--cell", metavar="I,J,K",
+                          help="cell the three planes pass through (default: the first transmitter cell)")
+    geometry.add_argument("-o", "--output", metavar="DIR",
+                          help="folder for the picture (default: plots/ in RUNDIR)")
+    geometry.add_argument("--width", type=int, default=1200, metavar="PIXELS",
+                          help="width of the picture in pixels (default: 1200)")
+
     export = commands.add_parser(
         "export", help="traces, stimulus and snapshot series as one NumPy .npz or HDF5 file",
         description="Collects the results of the run in RUNDIR into one file: receiver "
@@ -139,6 +154,8 @@ def main(argv=None):
             from .bob import render
         elif args.command == "export":
             from .export import render
+        elif args.command == "geometry":
+            from .geometry import render
         else:
             from .vtk import render
         return render(args)

@@ -1,5 +1,6 @@
 #include "velmora/output/geometry_vtk.h"
 
+#include <charconv>
 #include <cstdio>
 #include <unordered_map>
 
@@ -28,14 +29,21 @@ std::int64_t cellKey(int x, int y, int z) {
     return (static_cast<std::int64_t>(x) * config.ny + y) * config.nz + z;
 }
 
+// The shortest decimal form that reads back to the same single-precision cell size.
+std::string shortest(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
 }  // namespace
 
-std::string vtkImageText(int nx, int ny, int nz, double dx, double dy, double dz,
+std::string vtkImageText(int nx, int ny, int nz, float dx, float dy, float dz,
                          const std::vector<VtkCellArray>& arrays) {
     std::string text = "<?xml version=\"1.0\"?>\n"
                        "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n";
-    text += formatText("  <ImageData WholeExtent=\"0 %d 0 %d 0 %d\" Origin=\"0 0 0\" Spacing=\"%.9g %.9g %.9g\">\n", nx, ny,
-                       nz, dx, dy, dz);
+    text += formatText("  <ImageData WholeExtent=\"0 %d 0 %d 0 %d\" Origin=\"0 0 0\" Spacing=\"%s %s %s\">\n", nx, ny,
+                       nz, shortest(dx).c_str(), shortest(dy).c_str(), shortest(dz).c_str());
     text += formatText("    <Piece Extent=\"0 %d 0 %d 0 %d\">\n      <CellData>\n", nx, ny, nz);
     std::uint64_t offset = 0;
     for (const VtkCellArray& array : arrays) {
@@ -73,7 +81,7 @@ std::string writeGeometryFiles(const std::string& runDirectory) {
         appendLittleEndian(receiver.bytes, static_cast<std::uint32_t>(r == firstReceiver.end() ? 0 : r->second));
     });
 
-    const double dx = config.dx, dy = config.dy, dz = config.dz;
+    const float dx = config.dx, dy = config.dy, dz = config.dz;
     const std::pair<std::string, std::vector<VtkCellArray>> files[] = {
         {runDirectory + "/geometry-materials.vti", {material}},
         {runDirectory + "/geometry-cells.vti", {transmitter, receiver}},

@@ -20,8 +20,9 @@ struct VtkCellArray {
     std::vector<unsigned char> bytes;  // little-endian values, x fastest
 };
 
-// The whole file text of an image of nx x ny x nz cells of size dx, dy, dz.
-std::string vtkImageText(int nx, int ny, int nz, double dx, double dy, double dz,
+// The whole file text of an image of nx x ny x nz cells of size dx, dy, dz (each written
+// in the shortest form that reads back to the same float).
+std::string vtkImageText(int nx, int ny, int nz, float dx, float dy, float dz,
                          const std::vector<VtkCellArray>& arrays);
 
 // The two geometry files of the current scene; their paths are RUNDIR/geometry-*.vti.
