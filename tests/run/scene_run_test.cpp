@@ -72,11 +72,13 @@ TEST(SceneRun, SceneAndItsWrittenConfigurationGiveByteIdenticalRunFiles) {
     const ProgramRun written = runWith("--write-cfg '" + directory + "'");
     ASSERT_EQ(written.exitStatus, 0) << written.error;
     EXPECT_EQ(written.output, "Wrote " + directory + "/sim.cfg from " + directory +
-                                  "/scene.toml. This runs it the same way:\n  velmora " + directory + "\n");
+                                  "/scene.toml. This runs it the same way:\n  velmora --layer-grading=staggered " + directory + "\n");
     for (const auto& [name, bytes] : fromScene) std::filesystem::remove(directory + "/" + name);
-    const ProgramRun configRun = runWith("'" + directory + "'");
+    const ProgramRun configRun = runWith("--layer-grading=staggered '" + directory + "'");
     ASSERT_EQ(configRun.exitStatus, 0) << configRun.error;
     EXPECT_NE(configRun.output.find("using default"), std::string::npos) << "the written sim.cfg is read";
+    for (const ProgramRun* run : {&sceneRun, &configRun})
+        EXPECT_NE(run->output.find("Layer grading: staggered"), std::string::npos) << "the scene's default grading";
     const auto fromConfig = runFiles(directory);
     ASSERT_EQ(fromConfig.size(), fromScene.size());
     for (std::size_t f = 0; f < fromScene.size(); ++f) {
