@@ -165,6 +165,32 @@ TEST_F(RunVelmoraTest, VolumeSnapshotsAreWrittenBesideTheRunsOtherFiles) {
     EXPECT_EQ(listed, static_cast<std::size_t>(frames));
 }
 
+// The bytes of the allocation line, or -1 without one.
+long long allocatedBytes(const std::string& output) {
+    const std::size_t at = output.find("Allocated ");
+    return at == std::string::npos ? -1 : std::stoll(output.substr(at + 10));
+}
+
+TEST_F(RunVelmoraTest, LayerGradingReachesTheSummaryAndTheLayerStorage) {
+    writeConfig(ConfigText{});
+    const EntryRun plain = run({"velmora", runDirectory, "sim.cfg"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.error;
+    const std::string plainTrace = readFile(runDirectory + "/output.dat");
+    EXPECT_EQ(plain.output.find("Layer grading"), std::string::npos);
+    resetProcessState();
+    const EntryRun cell = run({"velmora", "--layer-grading=cell", runDirectory, "sim.cfg"});
+    ASSERT_EQ(cell.exitCode, 0) << cell.error;
+    EXPECT_NE(cell.output.find("Layer grading: cell"), std::string::npos);
+    EXPECT_EQ(allocatedBytes(cell.output), allocatedBytes(plain.output));
+    EXPECT_EQ(readFile(runDirectory + "/output.dat"), plainTrace);
+    resetProcessState();
+    const EntryRun staggered = run({"velmora", "--layer-grading=staggered", runDirectory, "sim.cfg"});
+    ASSERT_EQ(staggered.exitCode, 0) << staggered.error;
+    EXPECT_NE(staggered.output.find("Layer grading: staggered"), std::string::npos);
+    // The magnetic stretching has grids of its own.
+    EXPECT_GT(allocatedBytes(staggered.output), allocatedBytes(plain.output));
+}
+
 TEST_F(RunVelmoraTest, OnlyTheRunDirectoryReadsSimCfgAfterTheDefaultMessage) {
     writeConfig(ConfigText{});
     const EntryRun result = run({"velmora", runDirectory});
