@@ -54,14 +54,14 @@ TABLE = [
 ]
 
 
-def recommended_conductivity(layers, cell=CELL):
+def recommended_conductivity(layers):
     """maxConductivity for the staggered grading: maxConductivity * L * dx = 0.025 S
     (maxConductivity * L * dx * eta0 = 9.4, eta0 the impedance of free space)."""
-    return 0.025 / (layers * cell)
+    return 0.025 / (layers * CELL)
 
 
-def dt_of(cell=CELL):
-    return COURANT_FRACTION * cell / (299792458.0 * math.sqrt(3.0))
+def dt_of():
+    return COURANT_FRACTION * CELL / (299792458.0 * math.sqrt(3.0))
 
 
 def receivers(n):
@@ -121,19 +121,23 @@ def numbers(text, kind):
 
 
 def main():
+    global CELL
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--velmora", required=True, help="path of the velmora program")
     parser.add_argument("--threads", type=int, default=4)
-    parser.add_argument("--reference-cache", default="", help="keep the reference traces in this .npy file")
+    parser.add_argument("--reference-cache", default="",
+                        help="keep the reference traces in this .npy file (one per pulse width and cell size)")
     parser.add_argument("--table", action="store_true", help="the table of docs/practical-advice.md")
     parser.add_argument("--pulse-width", type=float, default=PULSE_WIDTH,
                         help="standard deviation of the Gaussian in seconds (default 1.5e-11)")
+    parser.add_argument("--cell", type=float, default=CELL, help="cell size in metres (default 1e-3)")
     parser.add_argument("--layers", default="8")
     parser.add_argument("--grading", default="staggered", help="cell, staggered or both: cell,staggered")
     parser.add_argument("--conductivity", default="", help="maxConductivity values (default: the recommended)")
     parser.add_argument("--stretching", default="1")
     parser.add_argument("--exponent", default="6")
     args = parser.parse_args()
+    CELL = args.cell
 
     reference = reference_traces(args.velmora, args.reference_cache, args.threads, args.pulse_width)
     if args.table:
