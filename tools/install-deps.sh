@@ -7,7 +7,7 @@
 set -euo pipefail
 target=${1:-test}
 run_packages=(cmake make g++ libtomlplusplus-dev python3 python3-numpy python3-matplotlib python3-pil python3-h5py)
-test_packages=(libgtest-dev clang libomp-dev libclang-rt-14-dev valgrind)
+test_packages=(libgtest-dev clang libomp-dev libclang-rt-14-dev valgrind libopenmpi-dev openmpi-bin)
 case "$target" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;

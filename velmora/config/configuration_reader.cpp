@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "velmora/config/config_line_reader.h"
 #include "velmora/config/configuration.h"
@@ -14,6 +15,7 @@
 #include "velmora/config/scene_setup.h"
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/driver/storage/storage_estimate.h"
 
 namespace velmora {
@@ -22,27 +24,73 @@ namespace {
 
 constexpr int supportedFormat = 3;
 
-void openConfigFile(ConfigReader& reader, const std::string& configPath) {
-    std::fprintf(outputStream(), "Opening configfile %s\n\n", configPath.c_str());
+// The bytes of the configuration file in a distributed run: the first process reads
+// the file once and every process parses the same bytes, so all reach the same verdict.
+std::string sharedConfigBytes;
+
+// Why a configuration could not be opened: none, no such file, not a regular file.
+enum ConfigProblem { configOpened = 0, configNotOpened = 1, configNotRegular = 2 };
+
+// The configuration file as a stream, or nullptr with the problem.
+std::FILE* openConfigStream(const std::string& configPath, int& problem) {
     // Opened without waiting, so that a FIFO without a writer cannot hold the run.
     const int descriptor = open(configPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        std::fprintf(errorStream(), "Cannot open file %s. Please check this!\n", configPath.c_str());
-        endProcess(1);
+        problem = configNotOpened;
+        return nullptr;
     }
     // A device (/dev/zero), a pipe or a directory is no configuration file: it may never
     // end, or never deliver its next character.
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(descriptor);
+        problem = configNotRegular;
+        return nullptr;
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    problem = configOpened;
+    std::FILE* file = fdopen(descriptor, "r");
+    if (file == nullptr) close(descriptor);
+    return file;
+}
+
+void refuseUnopenedConfig(const std::string& configPath, int problem) {
+    if (problem == configNotOpened) {
+        std::fprintf(errorStream(), "Cannot open file %s. Please check this!\n", configPath.c_str());
+        endProcess(1);
+    }
+    if (problem == configNotRegular) {
         std::fprintf(errorStream(), "The configuration file %s is not a regular file. Please check this!\n",
                      configPath.c_str());
         endProcess(1);
     }
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    reader.file.reset(fdopen(descriptor, "r"));
+}
+
+std::FILE* openSharedConfigFile(const std::string& configPath, int& problem) {
+    problem = configOpened;
+    sharedConfigBytes.clear();
+    if (writesRunFiles()) {
+        std::FILE* file = openConfigStream(configPath, problem);
+        if (file != nullptr) {
+            char block[65536];
+            std::size_t n = 0;
+            while ((n = std::fread(block, 1, sizeof block, file)) > 0) sharedConfigBytes.append(block, n);
+            std::fclose(file);
+        }
+    }
+    broadcastInt(problem);
+    if (problem != configOpened) return nullptr;
+    broadcastBytes(sharedConfigBytes);
+    if (sharedConfigBytes.empty()) return std::tmpfile();  // an empty file reads as one
+    return fmemopen(sharedConfigBytes.data(), sharedConfigBytes.size(), "r");
+}
+
+void openConfigFile(ConfigReader& reader, const std::string& configPath) {
+    std::fprintf(outputStream(), "Opening configfile %s\n\n", configPath.c_str());
+    int problem = 0;
+    reader.file.reset(distributedRun() ? openSharedConfigFile(configPath, problem) : openConfigStream(configPath, problem));
+    refuseUnopenedConfig(configPath, problem);
     if (!reader.file) {
-        close(descriptor);
         std::fprintf(errorStream(), "Cannot open file %s. Please check this!\n", configPath.c_str());
         endProcess(1);
     }

@@ -11,6 +11,7 @@
 #include "velmora/config/single_precision.h"
 #include "velmora/config/stimulus_extensions.h"
 #include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_group.h"
 
 namespace velmora {
 
@@ -78,10 +79,12 @@ void printMaterials(std::FILE* out) {
 // holds, or 1 when every cell holds free space, a perfect conductor or a denser material.
 float smallestPermittivityInScene() {
     const std::size_t materials = scene.materialTable.size();
-    std::vector<char> used(materials, 0);
+    std::vector<int> used(materials, 0);
+    // The planes this process stores; the processes of a run share what they found.
     const IndexGrid3& grid = scene.materialGrid;
-    for (std::size_t n = 0; n < grid.size(); ++n)
+    for (std::size_t n = 0; n < grid.storedSize(); ++n)
         if (grid.values[n] < materials) used[grid.values[n]] = 1;
+    flagsOnAnyProcess(used);
     float smallest = 1.0f;
     for (std::size_t index = 2; index < materials; ++index)
         if (used[index] && scene.materialTable[index].epsilon < smallest) smallest = scene.materialTable[index].epsilon;

@@ -9,6 +9,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/storage/storage_estimate.h"
 
@@ -67,7 +68,9 @@ bool checkBoxMaterial(ConfigReader& reader, int b, int material) {
 void paintBox(const MaterialBox& box) {
     const BoxCorners& c = box.corners;
     const auto index = static_cast<std::uint16_t>(box.material & 0xFFFF);
-    for (int x = c.x1; x <= c.x2; ++x)
+    // Only the stored planes: those of this process and its ghosts.
+    const IndexGrid3& grid = scene.materialGrid;
+    for (int x = std::max(c.x1, grid.firstPlane); x <= std::min(c.x2, grid.firstPlane + grid.planeCount - 1); ++x)
         for (int y = c.y1; y <= c.y2; ++y)
             for (int z = c.z1; z <= c.z2; ++z) scene.materialGrid[x][y][z] = index;
 }
@@ -226,7 +229,12 @@ bool createMaterialGrid() {
     // exhaust the machine.
     const StorageEstimate estimate = estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers);
     if (!estimate.representable || estimate.totalBytes > config.maxMemory) return false;
-    scene.materialGrid = allocateIndexGrid3(config.nx, config.ny, config.nz, fieldStorageTally);
+    // The first allocation of the run: the padded box is divided among the processes
+    // here (a process alone owns it all), and each stores its own planes.
+    divideDomain(config.nx, config.ny, config.nz, config.pmlLayers);
+    const PlaneRange stored = storedMaterialPlanes();
+    scene.materialGrid =
+        allocateIndexGrid3Planes(config.nx, config.ny, config.nz, stored.begin, stored.end, fieldStorageTally);
     return true;
 }
 

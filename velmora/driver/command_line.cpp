@@ -17,6 +17,21 @@ namespace velmora {
 
 namespace {
 
+// A comma-separated list of integers, each within the 32-bit range.
+bool parsePlaneList(std::string_view text, std::vector<int>& planes) {
+    planes.clear();
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        int value = 0;
+        const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), value);
+        if (item.empty() || error != std::errc{} || end != item.data() + item.size()) return false;
+        planes.push_back(value);
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
 // One option: its spellings, whether it takes "=VALUE", the help text, and what it sets.
 // apply returns false for a value it cannot use.
 struct OptionEntry {
@@ -81,6 +96,11 @@ const OptionEntry optionTable[] = {
     {"--write-cfg", nullptr, nullptr,
      "write RUNDIR/CONFIGNAME (default sim.cfg) from RUNDIR/scene.toml and print how to run it",
      [](std::string_view) { return commandLineOptions.writeCfg = true; }},
+    {"--plain-step", nullptr, nullptr, "step with the plain updates (slow; the same files, for checks)",
+     [](std::string_view) { return commandLineOptions.plainStep = true; }},
+    {"--x-cuts", nullptr, "I1,I2,...",
+     "with N MPI processes: the first x-plane of processes 2..N (-L <= I < nx+L; default: equal work)",
+     [](std::string_view value) { return parsePlaneList(value, commandLineOptions.xCuts); }},
 };
 
 [[noreturn]] void refuseOption(const std::string& message) {

@@ -29,6 +29,10 @@ struct CommandLineOptions {
     bool checkOnly = false;    // --check: read, summarise, check the geometry, write its VTK files, no steps
     bool writeCfg = false;     // --write-cfg: write the configuration file of the run directory's scene
     // --volume=EVERY:FIELDS sets volumeOutput (velmora/output/volume_snapshot.h).
+    // --x-cuts=I1,I2,...: the first x-plane (padded box coordinates) of the processes
+    // after the first in a distributed run; empty for the cuts of equal work.
+    std::vector<int> xCuts;
+    bool plainStep = false;  // --plain-step: the plain updates instead of the fast step
 };
 
 inline CommandLineOptions commandLineOptions;

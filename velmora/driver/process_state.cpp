@@ -7,6 +7,7 @@
 #include "velmora/driver/command_line.h"
 #include "velmora/driver/run_paths.h"
 #include "velmora/driver/stimulus.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/solver/field_storage.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -23,6 +24,8 @@ void resetProcessState() {
     // The solver's: the storage (releasing an empty grid does nothing), the fast step.
     releaseFieldStorage();
     resetFastStep();
+    // The domain: every plane owned again, no cuts.
+    resetDomain();
     // The configuration's: configuration, scene with its material grid, storage tally,
     // the layer grading.
     resetConfigurationState();

@@ -1,5 +1,7 @@
 #include "velmora/driver/run_velmora.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -9,14 +11,17 @@
 #include "velmora/config/configuration_reader.h"
 #include "velmora/config/layer_grading.h"
 #include "velmora/driver/command_line.h"
+#include "velmora/config/engineering_format.h"
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/grid_storage.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/driver/memory_limit.h"
 #include "velmora/driver/geometry_check.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/run_directory_lock.h"
 #include "velmora/driver/run_statistics.h"
 #include "velmora/driver/scene_entry.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/driver/stimulus.h"
 #include "velmora/driver/storage/storage_estimate.h"
 #include "velmora/driver/time_loop.h"
@@ -85,10 +90,39 @@ RunPaths takeCommandLine(int argc, char** argv) {
 }
 
 void createStimulusFile(const std::string& stimulusPath) {
-    stimulusFile = createStimulusRecord(stimulusPath);
+    if (!distributedRun()) {
+        stimulusFile = createStimulusRecord(stimulusPath);
+        return;
+    }
+    // The first process writes the record; every process learns whether it could.
+    int created = 1;
+    if (writesRunFiles()) {
+        stimulusFile = openStimulusRecord(stimulusPath);
+        created = stimulusFile != nullptr ? 1 : 0;
+    }
+    broadcastInt(created);
+    if (created == 0) refuseStimulusRecord(stimulusPath);
 }
 
 namespace {
+
+// With several processes, the line after the memory report: the largest share of one
+// process (its planes and ghost planes of every grid) and the sum over all processes.
+void printProcessShares() {
+    if (!distributedRun()) return;
+    std::int64_t largest = 0, sum = 0;
+    for (std::size_t r = 0; r + 1 < domain.cuts.size(); ++r) {
+        const std::int64_t share = storedBytesFor(domain.cuts[r], domain.cuts[r + 1]);
+        largest = std::max(largest, share);
+        if (__builtin_add_overflow(sum, share, &sum)) sum = INT64_MAX;
+    }
+    std::FILE* out = outputStream();
+    std::fprintf(out, "Shared by %d processes: largest share ", processGroup().size);
+    formatEngineering(static_cast<float>(largest), out);
+    std::fputs("Bytes, sum over the processes ", out);
+    formatEngineering(static_cast<float>(sum), out);
+    std::fputs("Bytes\n\n", out);
+}
 
 // Once the reader has built the scene (it reports its own allocation failures), any
 // allocation that fails, also one inside a parallel loop, ends the run with the
@@ -105,6 +139,8 @@ int runOnce(int argc, char** argv) {
     const std::string scenePath = scenePathFor(positional);
     runPaths = scenePath.empty() ? takeCommandLine(positional.argc(), positional.argv.data())
                                  : takeSceneRunPaths(positional, scenePath);
+    domain.pinnedCuts = commandLineOptions.xCuts;
+    usePlainStep(commandLineOptions.plainStep);
     RunDirectoryLock lock;
     lock.acquire(runPaths.runDirectory);
     if (scenePath.empty())
@@ -116,7 +152,10 @@ int runOnce(int argc, char** argv) {
     createStimulusFile(runPaths.stimulusPath);
     runPaths.outputPath = runPaths.runDirectory + "/output.dat";
     checkMemoryLimit(estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers), config.maxMemory);
+    printProcessShares();
 
+    // From here on a failure may meet one process alone (an allocation, a write).
+    setFailuresAlike(false);
     setUpRun();
     writeReceiverHeader(runPaths.outputPath);
     std::fprintf(outputStream(), "Allocated %lld bytes for field-storage.\n",
@@ -128,7 +167,7 @@ int runOnce(int argc, char** argv) {
     const double loopSeconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
     std::fputs("\n\n*********** FINISHED ***************\n\n", outputStream());
     std::fflush(outputStream());
-    std::fclose(stimulusFile);
+    if (stimulusFile != nullptr) std::fclose(stimulusFile);
     stimulusFile = nullptr;
     releaseSlabGrids();
     if (commandLineOptions.printStatistics) {

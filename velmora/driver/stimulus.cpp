@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "velmora/config/configuration.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/config/single_precision.h"
 #include "velmora/config/stimulus_extensions.h"
 #include "velmora/solver/field_storage.h"
@@ -74,19 +75,23 @@ void injectStimulus(float simTime) {
     const float value = stimulus.stimulusValue;
     const double threshold = 0.0001 * static_cast<double>(stimulus.stimulusPeak);
     Grid3& component = drivenComponent();
+    // Each process drives the transmitter cells of its own planes.
     switch (sourceKind(config.stimulusComponent)) {
         case SourceKind::replaceAbovePeakShare:
             if (static_cast<double>(value) <= threshold) return;
-            for (const TransmitterCell& cell : scene.transmitterCells) component[cell.x][cell.y][cell.z] = value;
+            for (const TransmitterCell& cell : scene.transmitterCells)
+                if (ownsPlane(cell.x)) component[cell.x][cell.y][cell.z] = value;
             return;
         case SourceKind::replaceWholeWave:
             if (std::fabs(static_cast<double>(value)) <= threshold) return;
-            for (const TransmitterCell& cell : scene.transmitterCells) component[cell.x][cell.y][cell.z] = value;
+            for (const TransmitterCell& cell : scene.transmitterCells)
+                if (ownsPlane(cell.x)) component[cell.x][cell.y][cell.z] = value;
             return;
         case SourceKind::add:
             // A soft source: the field there keeps evolving and the stimulus adds to it,
             // so waves pass through the source cells. Sum in double, stored rounded.
             for (const TransmitterCell& cell : scene.transmitterCells) {
+                if (!ownsPlane(cell.x)) continue;
                 float& field = component[cell.x][cell.y][cell.z];
                 field = roundToSingle(static_cast<double>(field) + static_cast<double>(value));
             }

@@ -6,6 +6,7 @@
 #include "velmora/config/single_precision.h"
 #include "velmora/driver/command_line.h"
 #include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/driver/progress.h"
 #include "velmora/driver/stimulus.h"
 #include "velmora/driver/unstable_run.h"
@@ -37,7 +38,7 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
             writeVolumeSnapshot(paths.runDirectory, step, simTime);
         injectStimulus(simTime);
         stopIfStimulusNotFinite(step);
-        appendStimulusLine(stimulusFile, paths.stimulusPath, simTime, stimulus.stimulusValue);
+        if (writesRunFiles()) appendStimulusLine(stimulusFile, paths.stimulusPath, simTime, stimulus.stimulusValue);
         advanceFieldsOneStep();
     }
     if (config.stepCount > 0) stopIfNotFinite(config.stepCount);

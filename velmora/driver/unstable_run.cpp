@@ -6,7 +6,9 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/driver/stimulus.h"
 #include "velmora/solver/field_finiteness.h"
 #include "velmora/solver/field_probe.h"
@@ -17,6 +19,8 @@ namespace {
 
 [[noreturn]] void stopUnstableRun(const std::string& what, int step) {
     std::fflush(outputStream());
+    // Every process reaches this verdict alike.
+    setFailuresAlike(true);
     std::fprintf(errorStream(),
                  "\nWARNING!!\n\nThe %s is not finite (NaN or infinite) at step %d: the run is unstable and stops "
                  "here.\n\n",
@@ -31,11 +35,16 @@ void stopIfStimulusNotFinite(int step) {
 }
 
 void stopIfNotFinite(int step) {
-    if (!simSpaceElectricFieldIsFinite()) stopUnstableRun("electric field", step);
+    // Each process checks its own planes and receivers; all share the verdict.
+    if (onAnyProcess(!simSpaceElectricFieldIsFinite())) stopUnstableRun("electric field", step);
     const auto& cells = scene.receiverCells;
-    for (std::size_t r = 0; r < cells.size(); ++r)
-        if (!std::isfinite(probeField(cells[r].x, cells[r].y, cells[r].z, cells[r].mode)))
-            stopUnstableRun("field at receiver " + std::to_string(r), step);
+    const int none = static_cast<int>(cells.size());
+    int first = none;
+    for (std::size_t r = 0; r < cells.size() && first == none; ++r)
+        if (ownsPlane(cells[r].x) && !std::isfinite(probeField(cells[r].x, cells[r].y, cells[r].z, cells[r].mode)))
+            first = static_cast<int>(r);
+    first = smallestOverProcesses(first);
+    if (first < none) stopUnstableRun("field at receiver " + std::to_string(first), step);
 }
 
 }  // namespace velmora

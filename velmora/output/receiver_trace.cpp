@@ -1,10 +1,13 @@
 #include "velmora/output/receiver_trace.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "velmora/config/configuration.h"
 #include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/output/text_file_writer.h"
 #include "velmora/solver/field_probe.h"
 
@@ -45,28 +48,62 @@ void printRecord(TextFileWriter& file, float simTime) {
     file.print("\n");
 }
 
+// Every receiver's value, in configuration order, on the first process of a distributed
+// run: each receiver is probed by the process that owns its cell.
+std::vector<double> receiverValues() {
+    const auto& cells = scene.receiverCells;
+    std::vector<int> owner(cells.size());
+    std::vector<double> mine;
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        const ReceiverCell& cell = cells[r];
+        owner[r] = ownerOfPlane(cell.x);
+        if (ownsPlane(cell.x)) mine.push_back(probeField(cell.x, cell.y, cell.z, cell.mode));
+    }
+    return gatherInItemOrder(owner, mine);
+}
+
+void printRecord(TextFileWriter& file, float simTime, const std::vector<double>& values) {
+    file.print("%12.6e", static_cast<double>(simTime) * 1e9);
+    for (double value : values) file.print(" %12.6e", value);
+    file.print("\n");
+}
+
 }  // namespace
 
 // Both are written through the writer's fixed buffer: the memory they take does not
 // grow with the number of receivers.
 void writeReceiverHeader(const std::string& outputPath) {
-    TextFileWriter file;
-    bool written = file.open(outputPath, "w");
-    if (written) {
-        printHeader(file);
-        written = file.close();
+    // The first process writes; all learn whether it could, and end alike if not.
+    int written = 1;
+    if (writesRunFiles()) {
+        TextFileWriter file;
+        written = file.open(outputPath, "w") ? 1 : 0;
+        if (written != 0) {
+            printHeader(file);
+            written = file.close() ? 1 : 0;
+        }
     }
-    if (!written) {
+    broadcastInt(written);
+    if (written == 0) {
         std::fprintf(errorStream(), "WARNING!!\n\nCould not write to %s!\n\n", outputPath.c_str());
+        setFailuresAlike(true);
         endProcess(-1);
     }
 }
 
 void appendReceiverRecord(const std::string& outputPath, float simTime) {
+    std::vector<double> values;
+    if (distributedRun()) {
+        values = receiverValues();
+        if (!writesRunFiles()) return;
+    }
     TextFileWriter file;
     bool written = file.open(outputPath, "a");
     if (written) {
-        printRecord(file, simTime);
+        if (distributedRun())
+            printRecord(file, simTime, values);
+        else
+            printRecord(file, simTime);
         written = file.close();
     }
     if (!written) {

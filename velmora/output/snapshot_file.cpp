@@ -5,7 +5,9 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/output/text_file_writer.h"
 #include "velmora/solver/field_probe.h"
 
@@ -17,6 +19,11 @@ namespace {
 // probe position of (row, column).
 struct PlaneLayout {
     int rowStart, rowCount, columnStart, columnCount;
+
+    // The global x-plane of (row, column): the plane itself, or the column's.
+    int xPlane(int column) const {
+        return config.snapshotPlane == 1 ? config.snapshotPosition : columnStart + column;
+    }
 
     double value(int row, int column) const {
         const int p = config.snapshotPosition, mode = config.snapshotMode;
@@ -44,19 +51,48 @@ std::string snapshotPath(const std::string& runDirectory, int step) {
     return formatText("%s/pic_%05d.dat", runDirectory.c_str(), step / config.receiverDivider);
 }
 
-std::string snapshotText() {
-    const PlaneLayout plane = selectedPlane();
-    // Rows are probed and formatted in parallel, each into its own text, and joined in
-    // row order: the file is the same for any number of threads. A small plane is done on
-    // one thread, which is quicker than starting the others.
+namespace {
+
+// The values of the plane in row order, on the first process. Each process probes the
+// cells of its own x-planes (of plane 1 the owner of its x-plane probes every cell).
+std::vector<double> snapshotValues(const PlaneLayout& plane) {
+    const std::size_t columns = static_cast<std::size_t>(plane.columnCount);
+    const std::size_t cells = static_cast<std::size_t>(plane.rowCount) * columns;
+    const bool manyValues = cells >= 4096;
+    if (!distributedRun()) {
+        std::vector<double> values(cells);
+#pragma omp parallel for schedule(static) if (manyValues)
+        for (int row = 0; row < plane.rowCount; ++row)
+            for (int column = 0; column < plane.columnCount; ++column)
+                values[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)] =
+                    plane.value(row, column);
+        return values;
+    }
+    std::vector<int> owner(cells);
+    std::vector<double> mine;
+    for (int row = 0; row < plane.rowCount; ++row)
+        for (int column = 0; column < plane.columnCount; ++column) {
+            const int I = plane.xPlane(column);
+            owner[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)] = ownerOfPlane(I);
+            if (ownsPlane(I)) mine.push_back(plane.value(row, column));
+        }
+    return gatherInItemOrder(owner, mine);
+}
+
+std::string snapshotText(const PlaneLayout& plane, const std::vector<double>& values) {
+    // Rows are formatted in parallel, each into its own text, and joined in row order:
+    // the file is the same for any number of threads. A small plane is done on one
+    // thread, which is quicker than starting the others.
     std::vector<std::string> rows(static_cast<std::size_t>(plane.rowCount));
-    const bool manyValues = static_cast<long long>(plane.rowCount) * plane.columnCount >= 4096;
+    const std::size_t columns = static_cast<std::size_t>(plane.columnCount);
+    const bool manyValues = values.size() >= 4096;
 #pragma omp parallel for schedule(static) if (manyValues)
     for (int row = 0; row < plane.rowCount; ++row) {
         std::string& text = rows[static_cast<std::size_t>(row)];
         char number[64];
-        for (int column = 0; column < plane.columnCount; ++column) {
-            int length = std::snprintf(number, sizeof number, "%8.6e ", plane.value(row, column));
+        for (std::size_t column = 0; column < columns; ++column) {
+            const double value = values[static_cast<std::size_t>(row) * columns + column];
+            int length = std::snprintf(number, sizeof number, "%8.6e ", value);
             text.append(number, static_cast<std::size_t>(length));
         }
         text += '\n';
@@ -66,10 +102,21 @@ std::string snapshotText() {
     return text;
 }
 
+}  // namespace
+
+std::string snapshotText() {
+    const PlaneLayout plane = selectedPlane();
+    return snapshotText(plane, snapshotValues(plane));
+}
+
 void writeSnapshot(const std::string& runDirectory, int step) {
     const std::string path = snapshotPath(runDirectory, step);
+    const PlaneLayout plane = selectedPlane();
+    const std::vector<double> values = snapshotValues(plane);
+    if (!writesRunFiles()) return;  // the first process formats and writes
+    const std::string text = snapshotText(plane, values);
     bool opened = false;
-    if (!writeWholeFile(path, "w", snapshotText(), opened)) {
+    if (!writeWholeFile(path, "w", text, opened)) {
         std::fprintf(errorStream(), "Cannot generate %s. Dying.\n", path.c_str());
         endProcess(-1);
     }

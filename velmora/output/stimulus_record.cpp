@@ -15,11 +15,18 @@ namespace {
 
 }  // namespace
 
-std::FILE* createStimulusRecord(const std::string& stimulusPath) {
+std::FILE* openStimulusRecord(const std::string& stimulusPath) {
     std::FILE* file = openOutputFile(stimulusPath, "w");
-    if (file == nullptr) reportStimulusFailure(stimulusPath);
     // A line is far shorter than the buffer, so every flush is one whole-line write.
-    std::setvbuf(file, nullptr, _IOFBF, 4096);
+    if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 4096);
+    return file;
+}
+
+void refuseStimulusRecord(const std::string& stimulusPath) { reportStimulusFailure(stimulusPath); }
+
+std::FILE* createStimulusRecord(const std::string& stimulusPath) {
+    std::FILE* file = openStimulusRecord(stimulusPath);
+    if (file == nullptr) reportStimulusFailure(stimulusPath);
     return file;
 }
 

@@ -11,6 +11,11 @@ namespace velmora {
 // the run with "WARNING!!\n\nCould not write to file %s!\n\n" and exit code -1.
 std::FILE* createStimulusRecord(const std::string& stimulusPath);
 
+// The same without ending the run: nullptr when the file cannot be created (a
+// distributed run first tells every process, then all end alike).
+std::FILE* openStimulusRecord(const std::string& stimulusPath);
+[[noreturn]] void refuseStimulusRecord(const std::string& stimulusPath);
+
 // Writes and flushes one line. A line that cannot be written ends the run with the
 // same message and exit code -1, keeping every line written before (a part of the
 // line that reached the file is cut off again).

@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint32_t exponentBits = 0x7f800000u;
 
 bool gridIsFinite(const Grid3& grid) {
-    const std::size_t count = grid.size();
+    const std::size_t count = grid.storedSize();  // the planes this process holds
     const float* values = grid.values;
     std::uint32_t largest = 0;
 #pragma omp parallel for schedule(static) reduction(max : largest)

@@ -16,6 +16,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/layer_grading.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -71,7 +72,9 @@ void allocateMagneticStretch() {
         for (const StretchPair& pair : stretchPairs)
             for (int s = low; s <= low + 1; ++s) {
                 const Extent3 e = slabs[s].hExtent;
-                slabs[s].slab->*pair.magnetic = allocateGrid3(e.x, e.y, e.z, 1.0f, fieldStorageTally);
+                const PlaneRange stored = storedPlanes(slabs[s].origin.x, e.x);
+                slabs[s].slab->*pair.magnetic =
+                    allocateGrid3Planes(e.x, e.y, e.z, stored.begin, stored.end, 1.0f, fieldStorageTally);
             }
 }
 
@@ -96,11 +99,12 @@ std::vector<CatalogueEntry> fieldCatalogue() {
     entries.reserve(174);
 
     auto simSpace = [&](const char* name, Grid3& grid) {
-        entries.push_back({name, &grid, nullptr, nx, ny, nz, 0.0f});
+        entries.push_back({name, &grid, nullptr, nx, ny, nz, 0.0f, 0});
     };
     auto slabGrid = [&](int s, const char* name, Grid3 PmlSlab::*member, bool eExtent, float fill) {
         const Extent3 e = eExtent ? slabs[s].eExtent : slabs[s].hExtent;
-        entries.push_back({slabGridName(s, name), &(slabs[s].slab->*member), nullptr, e.x, e.y, e.z, fill});
+        entries.push_back(
+            {slabGridName(s, name), &(slabs[s].slab->*member), nullptr, e.x, e.y, e.z, fill, slabs[s].origin.x});
     };
 
     // 1. The SimSpace totals.
@@ -144,7 +148,8 @@ std::vector<CatalogueEntry> fieldCatalogue() {
     // 5. The material indices.
     for (int s = 0; s < 6; ++s) {
         const Extent3 e = slabs[s].hExtent;
-        entries.push_back({slabGridName(s, "material"), nullptr, &slabs[s].slab->material, e.x, e.y, e.z, 0.0f});
+        entries.push_back(
+            {slabGridName(s, "material"), nullptr, &slabs[s].slab->material, e.x, e.y, e.z, 0.0f, slabs[s].origin.x});
     }
 
     // 6. The time integrals of the electric parts.
@@ -160,12 +165,33 @@ void allocateFieldStorage() {
     invalidateFastStep();
     fields.catalogueAllocated = true;
     for (const CatalogueEntry& entry : fieldCatalogue()) {
+        const PlaneRange stored = storedPlanes(entry.xOrigin, entry.d1);
         if (entry.grid != nullptr)
-            *entry.grid = allocateGrid3(entry.d1, entry.d2, entry.d3, entry.fill, fieldStorageTally);
+            *entry.grid = allocateGrid3Planes(entry.d1, entry.d2, entry.d3, stored.begin, stored.end, entry.fill,
+                                              fieldStorageTally);
         else
-            *entry.indexGrid = allocateIndexGrid3(entry.d1, entry.d2, entry.d3, fieldStorageTally);
+            *entry.indexGrid = allocateIndexGrid3Planes(entry.d1, entry.d2, entry.d3, stored.begin, stored.end,
+                                                        fieldStorageTally);
     }
     allocateMagneticStretch();
+}
+
+std::int64_t storedBytesFor(int first, int end) {
+    MemoryTally share;
+    const PlaneRange material = storedMaterialPlanesFor(first, end, config.nx);
+    addToTally(share, indexGrid3Bytes(material.count(), config.ny, config.nz));
+    for (const CatalogueEntry& entry : fieldCatalogue()) {
+        const PlaneRange stored = storedPlanesFor(first, end, entry.xOrigin, entry.d1);
+        addToTally(share, entry.grid != nullptr ? grid3Bytes(stored.count(), entry.d2, entry.d3)
+                                                : indexGrid3Bytes(stored.count(), entry.d2, entry.d3));
+    }
+    // The magnetic stretch grids of the staggered grading, three per slab.
+    if (layerGrading.grading == LayerGrading::staggered)
+        for (const SlabGeometry& g : slabGeometries()) {
+            const PlaneRange stored = storedPlanesFor(first, end, g.origin.x, g.hExtent.x);
+            for (int n = 0; n < 3; ++n) addToTally(share, grid3Bytes(stored.count(), g.hExtent.y, g.hExtent.z));
+        }
+    return share.bytes;
 }
 
 void releaseSlabGrids() {

@@ -43,6 +43,7 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/layer_grading.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/solver/grading/grading_functions.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
@@ -105,8 +106,9 @@ void extendMaterials() {
     if (nx <= 0 || ny <= 0 || nz <= 0) return;
     for (const SlabGeometry& g : slabGeometries()) {
         IndexGrid3& material = g.slab->material;
+        const PlaneRange stored = storedPlanes(g.origin.x, g.hExtent.x);
 #pragma omp parallel for schedule(static)
-        for (int a = 0; a < g.hExtent.x; ++a) {
+        for (int a = stored.begin; a < stored.end; ++a) {
             const int I = std::clamp(a + g.origin.x, 0, nx - 1);
             for (int b = 0; b < g.hExtent.y; ++b) {
                 const int J = std::clamp(b + g.origin.y, 0, ny - 1);
@@ -153,8 +155,9 @@ void setupLayerCoefficients() {
     }
     for (const SlabGeometry& g : slabGeometries()) {
         PmlSlab& slab = *g.slab;
+        const PlaneRange stored = storedPlanes(g.origin.x, g.hExtent.x);
 #pragma omp parallel for schedule(static)
-        for (int a = 0; a < g.hExtent.x; ++a) {
+        for (int a = stored.begin; a < stored.end; ++a) {
             for (int b = 0; b < g.hExtent.y; ++b) {
                 for (int c = 0; c < g.hExtent.z; ++c) {
                     const int global[3] = {a + g.origin.x, b + g.origin.y, c + g.origin.z};

@@ -53,6 +53,10 @@ void setFastStepCellsPerThread(double cells);
 // OpenMP allows (benchmarks and tests that want a fixed count turn it off).
 void setFastStepThreadAdaptation(bool adapt);
 
+// True makes advanceFieldsOneStep run the thirteen plain operations (the same values,
+// slower): a check of the fast step on whole runs, distributed ones included.
+void usePlainStep(bool plain);
+
 // The step runs the AVX2 build of its kernels where the processor has AVX2; true makes it
 // use the baseline build (for the tests, which compare both with the plain step).
 void useBaselineKernels(bool baseline);

@@ -1,5 +1,6 @@
 #include "velmora/driver/storage/grid_storage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -44,7 +45,7 @@ void addToTally(MemoryTally& tally, std::int64_t bytes) {
 
 void reportAllocationFailure() {
     std::fputs("Sorry, but you don't have enough memory installed!", outputStream());
-    endProcess(1);
+    endProcessAlone(1);
 }
 
 namespace {
@@ -71,8 +72,9 @@ Value* requestValues(std::size_t count) {
     return static_cast<Value*>(memory);
 }
 
+// The grid with the planes first <= i < end stored (the plane table always whole).
 template <typename Value>
-BasicGrid3<Value> buildGrid(int d1, int d2, int d3, Value fill) {
+BasicGrid3<Value> buildGrid(int d1, int d2, int d3, int first, int end, Value fill) {
     BasicGrid3<Value> grid;
     if (d1 < 0) reportAllocationFailure();
     if (d1 == 0) return grid;
@@ -81,15 +83,23 @@ BasicGrid3<Value> buildGrid(int d1, int d2, int d3, Value fill) {
     grid.d1 = d1;
     grid.d2 = d2;
     grid.d3 = d3;
-    const std::size_t planeCount = static_cast<std::size_t>(d1);
-    const std::size_t rowCount = planeCount * static_cast<std::size_t>(d2);
-    grid.planes = requestArray<Value**>(planeCount);
+    first = std::clamp(first, 0, d1);
+    end = std::clamp(end, first, d1);
+    grid.firstPlane = first;
+    grid.planeCount = end - first;
+    const std::size_t stored = static_cast<std::size_t>(grid.planeCount);
+    const std::size_t rowCount = stored * static_cast<std::size_t>(d2);
+    grid.planes = requestArray<Value**>(static_cast<std::size_t>(d1));
     Value** rows = requestArray<Value*>(rowCount);
-    grid.values = requestValues<Value>(grid.size());
-    for (std::size_t i = 0; i < planeCount; ++i) {
-        grid.planes[i] = rows + i * static_cast<std::size_t>(d2);
+    grid.values = requestValues<Value>(grid.storedSize());
+    for (int i = 0; i < d1; ++i) {
+        if (i < first || i >= end) {
+            grid.planes[i] = nullptr;
+            continue;
+        }
+        grid.planes[i] = rows + static_cast<std::size_t>(i - first) * static_cast<std::size_t>(d2);
         for (int j = 0; j < d2; ++j) {
-            Value* row = grid.values + grid.offset(static_cast<int>(i), j, 0);
+            Value* row = grid.values + grid.offset(i, j, 0);
             grid.planes[i][j] = row;
             for (int k = 0; k < d3; ++k) row[k] = fill;
         }
@@ -100,7 +110,7 @@ BasicGrid3<Value> buildGrid(int d1, int d2, int d3, Value fill) {
 template <typename Value>
 int releaseGrid(BasicGrid3<Value>& grid) {
     std::free(grid.values);
-    if (grid.planes != nullptr) std::free(grid.planes[0]);
+    if (grid.planes != nullptr && grid.planeCount > 0) std::free(grid.planes[grid.firstPlane]);
     std::free(grid.planes);
     grid = BasicGrid3<Value>{};
     return 0;
@@ -109,13 +119,21 @@ int releaseGrid(BasicGrid3<Value>& grid) {
 }  // namespace
 
 Grid3 allocateGrid3(int d1, int d2, int d3, float fill, MemoryTally& tally) {
-    addToTally(tally, grid3Bytes(d1, d2, d3));
-    return buildGrid<float>(d1, d2, d3, fill);
+    return allocateGrid3Planes(d1, d2, d3, 0, d1, fill, tally);
 }
 
 IndexGrid3 allocateIndexGrid3(int d1, int d2, int d3, MemoryTally& tally) {
+    return allocateIndexGrid3Planes(d1, d2, d3, 0, d1, tally);
+}
+
+Grid3 allocateGrid3Planes(int d1, int d2, int d3, int first, int end, float fill, MemoryTally& tally) {
+    addToTally(tally, grid3Bytes(d1, d2, d3));
+    return buildGrid<float>(d1, d2, d3, first, end, fill);
+}
+
+IndexGrid3 allocateIndexGrid3Planes(int d1, int d2, int d3, int first, int end, MemoryTally& tally) {
     addToTally(tally, indexGrid3Bytes(d1, d2, d3));
-    return buildGrid<std::uint16_t>(d1, d2, d3, 0);
+    return buildGrid<std::uint16_t>(d1, d2, d3, first, end, 0);
 }
 
 // The rows share one block, so releasing them row by row is releasing that block;

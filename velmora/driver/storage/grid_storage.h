@@ -7,6 +7,11 @@
 // row j+1 of plane i directly follows row j and plane i+1 directly follows plane i:
 // kernels may sweep a whole plane, or the whole grid, as one run through `values`.
 //
+// A process of a distributed run stores only some planes of a grid (its own x-planes
+// and their ghosts): the planes firstPlane <= i < firstPlane + planeCount. The plane
+// table keeps all d1 entries, null for a plane not stored, so [i][j][k] indexes a stored
+// plane by its index in the whole grid; `values` begins at plane firstPlane.
+//
 // The tally counts what the classic layout of separately allocated rows would take,
 // independent of the platform's pointer width:
 //   Grid3       4*d1 + 4*d1*d2*(d3 + 1) bytes (4 per plane ref, row ref and float)
@@ -23,14 +28,20 @@ struct BasicGrid3 {
     int d1 = 0;
     int d2 = 0;
     int d3 = 0;
+    int firstPlane = 0;  // the stored planes: firstPlane <= i < firstPlane + planeCount
+    int planeCount = 0;
 
     Value** operator[](int i) const { return planes[i]; }
+    // The number of values of the whole grid, and of its stored planes.
     std::size_t size() const {
         return static_cast<std::size_t>(d1) * static_cast<std::size_t>(d2) * static_cast<std::size_t>(d3);
     }
-    // Offset of [i][j][k] within `values`.
+    std::size_t storedSize() const {
+        return static_cast<std::size_t>(planeCount) * static_cast<std::size_t>(d2) * static_cast<std::size_t>(d3);
+    }
+    // Offset of [i][j][k] (i a stored plane) within `values`.
     std::size_t offset(int i, int j, int k) const {
-        return (static_cast<std::size_t>(i) * static_cast<std::size_t>(d2) + static_cast<std::size_t>(j)) *
+        return (static_cast<std::size_t>(i - firstPlane) * static_cast<std::size_t>(d2) + static_cast<std::size_t>(j)) *
                    static_cast<std::size_t>(d3) +
                static_cast<std::size_t>(k);
     }
@@ -63,6 +74,11 @@ void addToTally(MemoryTally& tally, std::int64_t bytes);
 // the process with exit code 1. An earlier extent of 0 gives an empty grid.
 Grid3 allocateGrid3(int d1, int d2, int d3, float fill, MemoryTally& tally);
 IndexGrid3 allocateIndexGrid3(int d1, int d2, int d3, MemoryTally& tally);
+
+// The same, storing only the planes first <= i < end of the grid (clamped to 0..d1); the
+// tally still counts the whole grid, so that it is the whole run's for any division.
+Grid3 allocateGrid3Planes(int d1, int d2, int d3, int first, int end, float fill, MemoryTally& tally);
+IndexGrid3 allocateIndexGrid3Planes(int d1, int d2, int d3, int first, int end, MemoryTally& tally);
 
 // The allocators' failure: the message above on the output stream, exit code 1. The
 // entry ends the run this way too when any other allocation fails.

@@ -45,9 +45,12 @@
 #include <vector>
 
 #include "velmora/config/configuration.h"
+#include "velmora/driver/storage/domain.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/fast/fused_step_plan.h"
 #include "velmora/solver/fast/step_team.h"
+#include "velmora/solver/halo_exchange.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -179,10 +182,11 @@ bool buildPlan() {
 
     // Material runs of SimSpace and of every slab row.
     plan.simRowRuns.reserve(static_cast<std::size_t>(nx) * ny + 1);
+    // Planes a process does not store get rows without runs.
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < ny; ++j) {
             plan.simRowRuns.push_back(static_cast<std::uint32_t>(plan.runs.size()));
-            appendRuns(scene.materialGrid[i][j], nz);
+            if (scene.materialGrid[i] != nullptr) appendRuns(scene.materialGrid[i][j], nz);
         }
     plan.simRowRuns.push_back(static_cast<std::uint32_t>(plan.runs.size()));
     const std::array<SlabGeometry, 6> slabs = slabGeometries();
@@ -193,7 +197,7 @@ bool buildPlan() {
         for (int a = 0; a < e.x; ++a)
             for (int b = 0; b < e.y; ++b) {
                 plan.slabRowRuns[s].push_back(static_cast<std::uint32_t>(plan.runs.size()));
-                appendRuns(material[a][b], e.z);
+                if (material[a] != nullptr) appendRuns(material[a][b], e.z);
             }
         plan.slabRowRuns[s].push_back(static_cast<std::uint32_t>(plan.runs.size()));
     }
@@ -224,7 +228,8 @@ bool buildPlan() {
             if (e.x == 0 || e.y == 0 || e.z == 0) continue;
             for (const Grid3* grid : {&sg, &st, &sh, &ss})
                 if (grid->d1 != e.x || grid->d2 != e.y || grid->d3 != e.z) return false;
-            for (int a = 0; a < e.x; ++a)
+            const PlaneRange stored = storedPlanes(g.origin.x, e.x);
+            for (int a = stored.begin; a < stored.end; ++a)
                 for (int b = 0; b < e.y; ++b)
                     for (int c = 0; c < e.z; ++c) {
                         const int global[3] = {a + g.origin.x, b + g.origin.y, c + g.origin.z};
@@ -276,24 +281,36 @@ bool buildPlan() {
     return true;
 }
 
-// Contiguous x-plane ranges of about equal work, at least one plane each: boundary t
-// (of `count`) is the first plane whose cumulative work, counting half of the plane
-// itself, reaches t/count of the total. Box coordinates, from -L.
+// The x-planes of the padded box this process owns (all of them for a process alone):
+// box plane indices first <= p < first + planes, p = I + L.
+struct OwnedBoxPlanes {
+    int first, planes;
+};
+OwnedBoxPlanes ownedBoxPlanes() {
+    const PlaneRange owned = ownedPlanes(-plan.L, static_cast<int>(plan.planeCost.size()));
+    return {owned.begin, owned.count()};
+}
+
+// Contiguous ranges of the owned x-planes of about equal work, at least one plane each:
+// boundary t (of `count`) is the first plane whose cumulative work, counting half of the
+// plane itself, reaches t/count of the total. Box coordinates, from -L.
 void planeRanges(int count, std::vector<int>& boundaries) {
-    const int planes = static_cast<int>(plan.planeCost.size());
-    const double total = plan.workBefore.back();
-    boundaries.assign(1, -plan.L);
+    const OwnedBoxPlanes owned = ownedBoxPlanes();
+    const int planes = owned.planes;
+    const std::size_t base = static_cast<std::size_t>(owned.first);
+    const double total = plan.workBefore[base + static_cast<std::size_t>(planes)] - plan.workBefore[base];
+    boundaries.assign(1, owned.first - plan.L);
     int previous = 0, I = 0;
     for (int t = 1; t <= count; ++t) {
         int boundary = planes;
         if (t < count) {
             const double target = total * t / count;
-            while (I < planes && plan.workBefore[static_cast<std::size_t>(I)] +
-                                         0.5 * plan.planeCost[static_cast<std::size_t>(I)] < target)
+            while (I < planes && plan.workBefore[base + static_cast<std::size_t>(I)] - plan.workBefore[base] +
+                                         0.5 * plan.planeCost[base + static_cast<std::size_t>(I)] < target)
                 ++I;
             boundary = std::clamp(I, previous + 1, planes - (count - t));
         }
-        boundaries.push_back(boundary - plan.L);
+        boundaries.push_back(owned.first + boundary - plan.L);
         previous = boundary;
     }
 }
@@ -303,9 +320,9 @@ void planeRanges(int count, std::vector<int>& boundaries) {
 constexpr double defaultCellsPerThread = fast::FastStepSwitches{}.cellsPerThread;
 
 int threadsFor(int available) {
-    const double cells = static_cast<double>(plan.planeCost.size()) * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
+    const double cells = static_cast<double>(ownedBoxPlanes().planes) * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
     const int byWork = static_cast<int>(std::max(1.0, cells / plan.switches.cellsPerThread));
-    return std::max(1, std::min({available, byWork, static_cast<int>(plan.planeCost.size())}));
+    return std::max(1, std::min({available, byWork, ownedBoxPlanes().planes}));
 }
 
 // The thread count of the step. With OMP_NUM_THREADS set (or adaptation off) the step
@@ -396,6 +413,8 @@ struct SharedStep {
 
 SharedStep shared;
 
+void noChunk(int) {}
+
 void chunkLastPlane(int c) { shared.kernels.magneticPlane(shared.boundaries[static_cast<std::size_t>(c) + 1] - 1); }
 
 void chunkSweep(int c) {
@@ -424,6 +443,8 @@ void resetFastStep() {
 
 void useBaselineKernels(bool baseline) { plan.switches.baselineKernels = baseline; }
 
+void usePlainStep(bool plain) { plan.switches.plainStep = plain; }
+
 void setFastStepShortRow(int cells) { plan.switches.shortRow = std::clamp(cells, 0, fast::fastStepShortRowLimit); }
 
 void setFastStepCellsPerThread(double cells) {
@@ -438,20 +459,40 @@ void setFastStepThreadAdaptation(bool adapt) {
 bool fastStepApplies() { return plan.applies; }
 
 void advanceFieldsOneStep() {
-    if (!fastStepApplies()) {
+    if (plan.switches.plainStep || !fastStepApplies()) {
         reference::advanceFieldsOneStep();
         return;
     }
     const int threads = threadsForThisStep(threadsFor(omp_in_parallel() ? 1 : omp_get_max_threads()));
     const KernelSet kernels = chosenKernels();
     const double start = omp_get_wtime();
+    // Shared by several processes, this process's last plane gets its magnetic update
+    // first, travels to the next process, and the ghost plane before the first arrives
+    // before the electric update of the first plane.
+    const bool distributed = distributedRun();
+    exchangeElectricHalo();
     if (threads == 1) {
-        kernels.sweep(-plan.L, plan.nx + plan.L, false);
+        const OwnedBoxPlanes owned = ownedBoxPlanes();
+        const int I0 = owned.first - plan.L, I1 = I0 + owned.planes;
+        if (distributed) {
+            kernels.magneticPlane(I1 - 1);
+            exchangeMagneticHalo();
+        }
+        kernels.sweep(I0, I1, distributed);
     } else {
-        const int chunks = std::min(threads * chunksPerThread, static_cast<int>(plan.planeCost.size()));
+        const int chunks = std::min(threads * chunksPerThread, ownedBoxPlanes().planes);
         planeRanges(chunks, shared.boundaries);
         shared.kernels = kernels;
-        fast::runInChunks(threads, chunks, chunkLastPlane, chunkSweep);
+        if (distributed) {
+            // The chunks' last planes first; then, on this (the main) thread, the last
+            // plane travels to the next process and the ghost plane before the first
+            // arrives; then the sweeps (MPI is called by the main thread only).
+            fast::runInChunks(threads, chunks, chunkLastPlane, noChunk);
+            exchangeMagneticHalo();
+            fast::runInChunks(threads, chunks, noChunk, chunkSweep);
+        } else {
+            fast::runInChunks(threads, chunks, chunkLastPlane, chunkSweep);
+        }
     }
     recordStepTime(omp_get_wtime() - start);
 }

@@ -63,10 +63,10 @@ namespace {
 inline int larger(int a, int b) { return a > b ? a : b; }
 inline int smaller(int a, int b) { return a < b ? a : b; }
 
-// Offset of [a][b][c] within a grid's values.
+// Offset of [a][b][c] within a grid's values (which begin at its first stored plane).
 template <typename Grid>
 inline std::size_t offsetIn(const Grid& g, int a, int b, int c) {
-    return (static_cast<std::size_t>(a) * static_cast<std::size_t>(g.d2) + static_cast<std::size_t>(b)) *
+    return (static_cast<std::size_t>(a - g.firstPlane) * static_cast<std::size_t>(g.d2) + static_cast<std::size_t>(b)) *
                static_cast<std::size_t>(g.d3) +
            static_cast<std::size_t>(c);
 }

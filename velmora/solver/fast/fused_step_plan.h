@@ -25,6 +25,7 @@ struct FastStepSwitches {
     int shortRow = fastStepShortRowLimit;  // rows up to this many cells in one vector loop
     double cellsPerThread = 32768.0;       // the fewest padded cells per thread
     bool adaptThreads = true;              // adapt the thread count (off with OMP_NUM_THREADS)
+    bool plainStep = false;                // the plain operations instead (--plain-step)
 };
 
 // The thread count the step adapts (fused_step.cpp, threadsForThisStep).

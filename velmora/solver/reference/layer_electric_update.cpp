@@ -38,7 +38,10 @@
 // fast step of fused_step.cpp is tested against bit for bit.
 #include <cstdint>
 
+#include <algorithm>
+
 #include "velmora/config/configuration.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
@@ -112,9 +115,10 @@ void updateElectricPart(const SlabGeometry& g, const ElectricPart& desc, const R
     const IndexGrid3& material = slab.material;
     const SplitParts field = splitParts(slab, desc.field);
     const int a0 = g.eStart.x, b0 = g.eStart.y, c0 = g.eStart.z;
-    const int na = g.hExtent.x, nb = g.hExtent.y, nc = g.hExtent.z;
+    const int nb = g.hExtent.y, nc = g.hExtent.z;
+    const PlaneRange owned = ownedPlanes(g.origin.x, g.hExtent.x);
     if (nc <= c0) return;  // no cells in the rows (no layers)
-    for (int a = a0; a < na; ++a) {
+    for (int a = std::max(a0, owned.begin); a < owned.end; ++a) {
         for (int b = b0; b < nb; ++b) {
             float* p = part[a][b];
             const float* pInt = integral[a][b];
@@ -166,8 +170,9 @@ void updateElectricComponent(const ElectricPart& first, const ElectricPart& seco
 }
 
 // PInt = dt * P + PInt over the slab's cells (the outer-face planes hold 0 and are left out).
-void integrate(const Grid3& part, const Grid3& integral, const Extent3& cells, double dt) {
-    for (int a = 0; a < cells.x; ++a) {
+void integrate(const Grid3& part, const Grid3& integral, const Extent3& cells, int xOrigin, double dt) {
+    const PlaneRange owned = ownedPlanes(xOrigin, cells.x);
+    for (int a = owned.begin; a < owned.end; ++a) {
         for (int b = 0; b < cells.y; ++b) {
             const float* p = part[a][b];
             float* pInt = integral[a][b];
@@ -183,7 +188,7 @@ void reference::integratePmlE() {
     const double dt = static_cast<double>(config.dt);
     for (const SlabGeometry& g : slabGeometries()) {
         for (const ElectricPart* desc : {&exy, &exz, &eyx, &eyz, &ezx, &ezy})
-            integrate(g.slab->*desc->part, g.slab->*desc->integral, g.hExtent, dt);
+            integrate(g.slab->*desc->part, g.slab->*desc->integral, g.hExtent, g.origin.x, dt);
     }
 }
 

@@ -24,6 +24,7 @@
 // This is the plain sequential form (namespace reference), kept as the reference the
 // fast step of fused_step.cpp is tested against bit for bit.
 #include "velmora/config/configuration.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
@@ -87,7 +88,8 @@ void updateMagneticPart(const SlabGeometry& g, const MagneticPart& desc, const R
     // extra plane there.
     const bool lastReadsOther = g.eExtent.along(desc.axis) == g.hExtent.along(desc.axis);
     if (nc == 0) return;  // no cells in the rows (no layers)
-    for (int a = 0; a < na; ++a) {
+    const PlaneRange owned = ownedPlanes(g.origin.x, na);
+    for (int a = owned.begin; a < owned.end; ++a) {
         for (int b = 0; b < nb; ++b) {
             float* p = part[a][b];
             const float* ss = sigmaStar[a][b];

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "velmora/config/configuration.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -69,7 +70,8 @@ void reference::updateSimEx() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cy = &MaterialCoefficients::eCoefY, cz = &MaterialCoefficients::eCoefZ;
     const int firstEnd = nz > 0 ? 1 : 0;  // the row's first cell reads below the bottom face
-    for (int i = 0; i < nx; ++i) {
+    const PlaneRange owned = ownedPlanes(0, nx);
+    for (int i = owned.begin; i < owned.end; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* ex = fields.Ex[i][j];
             const float* hz = fields.Hz[i][j];
@@ -93,7 +95,8 @@ void reference::updateSimEy() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cz = &MaterialCoefficients::eCoefZ, cx = &MaterialCoefficients::eCoefX;
     const int firstEnd = nz > 0 ? 1 : 0;  // the row's first cell reads below the bottom face
-    for (int i = 0; i < nx; ++i) {
+    const PlaneRange owned = ownedPlanes(0, nx);
+    for (int i = owned.begin; i < owned.end; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* ey = fields.Ey[i][j];
             const float* hx = fields.Hx[i][j];
@@ -116,7 +119,8 @@ void reference::updateSimEy() {
 void reference::updateSimEz() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cx = &MaterialCoefficients::eCoefX, cy = &MaterialCoefficients::eCoefY;
-    for (int i = 0; i < nx; ++i) {
+    const PlaneRange owned = ownedPlanes(0, nx);
+    for (int i = owned.begin; i < owned.end; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* ez = fields.Ez[i][j];
             const float* hy = fields.Hy[i][j];

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "velmora/config/configuration.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -57,7 +58,8 @@ void reference::updateSimHx() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cz = &MaterialCoefficients::hCoefZ, cy = &MaterialCoefficients::hCoefY;
     const int lastK = nz > 0 ? nz - 1 : 0;  // the row's last cell reads beyond the top face
-    for (int i = 0; i < nx; ++i) {
+    const PlaneRange owned = ownedPlanes(0, nx);
+    for (int i = owned.begin; i < owned.end; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* hx = fields.Hx[i][j];
             const float* ey = fields.Ey[i][j];
@@ -81,7 +83,8 @@ void reference::updateSimHy() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cx = &MaterialCoefficients::hCoefX, cz = &MaterialCoefficients::hCoefZ;
     const int lastK = nz > 0 ? nz - 1 : 0;  // the row's last cell reads beyond the top face
-    for (int i = 0; i < nx; ++i) {
+    const PlaneRange owned = ownedPlanes(0, nx);
+    for (int i = owned.begin; i < owned.end; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* hy = fields.Hy[i][j];
             const float* ez = fields.Ez[i][j];
@@ -104,7 +107,8 @@ void reference::updateSimHy() {
 void reference::updateSimHz() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const Coefficient cy = &MaterialCoefficients::hCoefY, cx = &MaterialCoefficients::hCoefX;
-    for (int i = 0; i < nx; ++i) {
+    const PlaneRange owned = ownedPlanes(0, nx);
+    for (int i = owned.begin; i < owned.end; ++i) {
         for (int j = 0; j < ny; ++j) {
             float* hz = fields.Hz[i][j];
             const float* ex = fields.Ex[i][j];
