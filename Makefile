@@ -1,7 +1,7 @@
 # Front door for a fresh machine.
 #   make run      installs what is missing, builds, runs the example scene, renders its pictures
 #   make install  the same build, installed under PREFIX (default /usr/local)
-#   make test     installs what is missing, builds (plain and sanitized), runs every test
+#   make test     installs what is missing, builds (plain, sanitized, MPI), runs every test
 # run and install build without the tests, so they need neither GoogleTest nor clang nor
 # valgrind (tools/install-deps.sh run); test needs the whole tool chain.
 JOBS ?= $(shell nproc)
@@ -9,8 +9,9 @@ EXAMPLE ?= examples/point-source
 PREFIX ?= /usr/local
 BUILD := build/release
 SANITIZED := build/sanitize
+DISTRIBUTED := build/mpi
 
-.PHONY: deps deps-run build build-run build-sanitize run install test test-release test-sanitize fuzz-smoke native-compare clean
+.PHONY: deps deps-run build build-run build-sanitize build-mpi run install test test-release test-sanitize test-mpi fuzz-smoke native-compare clean
 
 deps:
 	@tools/install-deps.sh test
@@ -30,6 +31,11 @@ build-sanitize: deps
 	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 	cmake --build $(SANITIZED) -j $(JOBS)
 
+# The MPI build (Open MPI): distributed runs compared with the serial program.
+build-mpi: deps
+	cmake -S . -B $(DISTRIBUTED) -DCMAKE_BUILD_TYPE=Release -DVELMORA_MPI=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=OFF
+	cmake --build $(DISTRIBUTED) -j $(JOBS) --target velmora velmora_gather_test
+
 run: build-run
 	$(BUILD)/velmora/driver/velmora $(EXAMPLE)
 	@if [ -x tools/velmora-plot ]; then /usr/bin/python3 tools/velmora-plot snapshots $(EXAMPLE) && /usr/bin/python3 tools/velmora-plot traces $(EXAMPLE); fi
@@ -46,8 +52,13 @@ test-release: build
 test-sanitize: build-sanitize
 	cd $(SANITIZED) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^(AbsorptionTest|CavityTest)[.]'
 
+# The distributed runs and the gather of the MPI build (after build, whose program the
+# MPI build started without a launcher is compared with). The unit tests run in the
+# release and sanitized builds.
+test-mpi: build-mpi build
+	cd $(DISTRIBUTED) && ctest --output-on-failure -j $(JOBS) -R '^Mpi'
 
-test: test-release test-sanitize
+test: test-release test-sanitize test-mpi
 
 # The same run files from a plain and a -march=native build, byte for byte.
 native-compare: deps

@@ -17,7 +17,7 @@ namespace {
 
 PlaneRange intersect(int first, int end, int origin, int d1) {
     PlaneRange range;
-    range.begin = std::max(first - origin, 0);
+    range.begin = std::clamp(first - origin, 0, std::max(d1, 0));
     range.end = std::min(end - origin, d1);
     if (range.end < range.begin) range.end = range.begin;
     return range;
