@@ -75,6 +75,12 @@ RUNS = {
         (SNAPSHOT_Y, 4, 1, ["--x-cuts=0,5,6"]),   # cuts on both faces of SimSpace and a one-plane process
         (SCENE_B, 8, 1, []),                      # one plane per process
     ],
+    # Runs that stop: a stimulus that is not finite, a field that grows beyond the
+    # floats (a time step above the Courant limit); every process stops alike.
+    "unstable": [(scene_a("10 3 2 6").replace("2 1.0 1.5e-10 4e-11 0 2", "2 1.0 1.5e-10 0 0 2"), n, 1, [])
+                 for n in (2, 3)] +
+                [(scene_a("10 3 2 6").replace("\n-0.99\n", "\n3e-11\n").replace("4e-10", "6e-9"), n, 1, [])
+                 for n in (2, 3)],
     "threads": [(SCENE_C, 2, 2, []), (SCENE_C, 3, 2, []), (SCENE_C, 3, 2, ["--x-cuts=-2,30"])],
 }
 
@@ -116,6 +122,12 @@ def normalised_output(text, directory, distributed):
     return text
 
 
+def without_launcher_notes(error):
+    """Standard error less the notes mpirun adds between lines of dashes when a process
+    ends with a non-zero exit code."""
+    return re.sub(rb"-{40,}\n.*?-{40,}\n", b"", error, flags=re.S)
+
+
 def run_files(directory):
     return {name: open(os.path.join(directory, name), "rb").read() for name in sorted(os.listdir(directory))}
 
@@ -132,9 +144,10 @@ def compare(label, reference, reference_dir, candidate, candidate_dir, distribut
     faults = []
     if candidate is None:
         return [f"{label}: no end within {TIMEOUT} s"]
-    if candidate.returncode != 0:
-        faults.append(f"{label}: exit code {candidate.returncode}: {candidate.stderr.decode(errors='replace')[-800:]}")
-    if candidate.stderr != reference.stderr:
+    if candidate.returncode != reference.returncode:
+        faults.append(f"{label}: exit code {candidate.returncode} (serial {reference.returncode}): "
+                      f"{candidate.stderr.decode(errors='replace')[-800:]}")
+    if without_launcher_notes(candidate.stderr) != reference.stderr:
         faults.append(f"{label}: standard error differs: {candidate.stderr.decode(errors='replace')[-800:]}")
     expected = normalised_output(reference.stdout, reference_dir, False)
     got = normalised_output(candidate.stdout, candidate_dir, distributed)
@@ -152,17 +165,16 @@ def compare(label, reference, reference_dir, candidate, candidate_dir, distribut
 def comparison_group(velmora, group, root):
     faults = []
     references = {}
-    for config, processes, threads, extra in RUNS[group]:
-        key = (config, tuple(a for a in extra if a == "--plain-step"))
+    for number, (config, processes, threads, extra) in enumerate(RUNS[group]):
         if config not in references:
             directory = make_run_directory(root, f"serial{len(references)}", config)
             done = run([velmora, directory], directory, serial_environment())
-            if done is None or done.returncode != 0:
-                return [f"serial run failed: {done and done.stderr.decode(errors='replace')}"]
+            if done is None:
+                return ["the serial run did not end"]
             references[config] = (done, directory)
         reference, reference_dir = references[config]
         label = f"np {processes} x {threads} threads {' '.join(extra)}".strip()
-        directory = make_run_directory(root, f"run{len(faults)}-{processes}-{threads}-{abs(hash(label))}", config)
+        directory = make_run_directory(root, f"run{number}", config)
         done = run(launcher(processes, threads) + [velmora] + extra + [directory], directory)
         found = compare(label, reference, reference_dir, done, directory, processes > 1)
         print(("FAIL " if found else "ok   ") + label, flush=True)
