@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "velmora/driver/domain.h"
-#include "velmora/driver/grid_storage.h"
-#include "velmora/driver/process_group.h"
+#include "velmora/driver/storage/domain.h"
+#include "velmora/driver/storage/grid_storage.h"
+#include "velmora/driver/storage/process_group.h"
 
 namespace velmora {
 namespace {

@@ -74,6 +74,7 @@ RUNS = {
         (SNAPSHOT_Z, 2, 1, ["--x-cuts=5"]),       # the transmitter on the first plane of a process
         (SNAPSHOT_Y, 4, 1, ["--x-cuts=0,5,6"]),   # cuts on both faces of SimSpace and a one-plane process
         (SCENE_B, 8, 1, []),                      # one plane per process
+        (SNAPSHOT_Z, 3, 1, ["--layer-grading=staggered"]),  # the magnetic stretch grids too
     ],
     # Runs that stop: a stimulus that is not finite, a field that grows beyond the
     # floats (a time step above the Courant limit); every process stops alike.
@@ -166,13 +167,16 @@ def comparison_group(velmora, group, root):
     faults = []
     references = {}
     for number, (config, processes, threads, extra) in enumerate(RUNS[group]):
-        if config not in references:
+        # Options that change the results are given to the serial run too.
+        options = [a for a in extra if a.startswith("--layer-grading=")]
+        key = (config, tuple(options))
+        if key not in references:
             directory = make_run_directory(root, f"serial{len(references)}", config)
-            done = run([velmora, directory], directory, serial_environment())
+            done = run([velmora] + options + [directory], directory, serial_environment())
             if done is None:
                 return ["the serial run did not end"]
-            references[config] = (done, directory)
-        reference, reference_dir = references[config]
+            references[key] = (done, directory)
+        reference, reference_dir = references[key]
         label = f"np {processes} x {threads} threads {' '.join(extra)}".strip()
         directory = make_run_directory(root, f"run{number}", config)
         done = run(launcher(processes, threads) + [velmora] + extra + [directory], directory)

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "velmora/driver/process_group.h"
+#include "velmora/driver/storage/process_group.h"
 
 namespace {
 
