@@ -75,6 +75,7 @@ RUNS = {
         (SNAPSHOT_Y, 4, 1, ["--x-cuts=0,5,6"]),   # cuts on both faces of SimSpace and a one-plane process
         (SCENE_B, 8, 1, []),                      # one plane per process
         (SNAPSHOT_Z, 3, 1, ["--layer-grading=staggered"]),  # the magnetic stretch grids too
+        (SNAPSHOT_Y, 3, 1, ["--volume=10:E_z,H_total,E_total"]),  # volume files of every cell
     ],
     # Runs that stop: a stimulus that is not finite, a field that grows beyond the
     # floats (a time step above the Courant limit); every process stops alike.
@@ -168,7 +169,7 @@ def comparison_group(velmora, group, root):
     references = {}
     for number, (config, processes, threads, extra) in enumerate(RUNS[group]):
         # Options that change the results are given to the serial run too.
-        options = [a for a in extra if a.startswith("--layer-grading=")]
+        options = [a for a in extra if a.startswith(("--layer-grading=", "--volume="))]
         key = (config, tuple(options))
         if key not in references:
             directory = make_run_directory(root, f"serial{len(references)}", config)

@@ -7,7 +7,9 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/output/text_file_writer.h"
 #include "velmora/solver/field_probe.h"
 
@@ -31,16 +33,39 @@ void appendUInt64(std::string& bytes, std::uint64_t value) {
 // The probed values of one mode in VTK order as little-endian float32 bytes. Planes of
 // constant z are filled in parallel, each value into its own place, so the bytes do not
 // depend on the number of threads.
+// In a distributed run each process probes the cells of its own x-planes and the first
+// process receives them all (empty elsewhere).
+std::vector<float> distributedModeValues(int mode) {
+    const int nx = config.nx, ny = config.ny, nz = config.nz;
+    const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
+    std::vector<int> owner(cells);
+    std::vector<double> mine;
+    std::size_t n = 0;
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x, ++n) {
+                owner[n] = ownerOfPlane(x);
+                if (ownsPlane(x)) mine.push_back(static_cast<float>(probeField(x, y, z, mode)));
+            }
+    const std::vector<double> all = gatherInItemOrder(owner, mine);
+    return std::vector<float>(all.begin(), all.end());  // each a float widened: exact
+}
+
 std::string modeBytes(int mode) {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const std::size_t planeSize = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-    std::vector<float> values(planeSize * static_cast<std::size_t>(nz));
+    std::vector<float> values;
+    if (distributedRun()) {
+        values = distributedModeValues(mode);
+    } else {
+        values.resize(planeSize * static_cast<std::size_t>(nz));
 #pragma omp parallel for schedule(static) if (values.size() >= 65536)
-    for (int z = 0; z < nz; ++z) {
-        float* plane = values.data() + planeSize * static_cast<std::size_t>(z);
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x)
-                plane[static_cast<std::size_t>(y) * nx + x] = static_cast<float>(probeField(x, y, z, mode));
+        for (int z = 0; z < nz; ++z) {
+            float* plane = values.data() + planeSize * static_cast<std::size_t>(z);
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    plane[static_cast<std::size_t>(y) * nx + x] = static_cast<float>(probeField(x, y, z, mode));
+        }
     }
     static_assert(sizeof(float) == 4);
     std::string bytes(values.size() * sizeof(float), '\0');
@@ -121,8 +146,10 @@ std::string volumeSnapshotText() {
 
 void writeVolumeSnapshot(const std::string& runDirectory, int step, float simTime) {
     const std::string path = volumeSnapshotPath(runDirectory, step);
+    const std::string text = volumeSnapshotText();  // every process takes part
+    if (!writesRunFiles()) return;                  // the first process writes
     bool opened = false;
-    if (!writeWholeFile(path, "wb", volumeSnapshotText(), opened)) cannotGenerate(path);
+    if (!writeWholeFile(path, "wb", text, opened)) cannotGenerate(path);
     seriesFrames.push_back({simTime, path.substr(runDirectory.size() + 1)});
     const std::string seriesPath = runDirectory + "/volume.pvd";
     if (!writeWholeFile(seriesPath, "w", seriesText(), opened)) cannotGenerate(seriesPath);
