@@ -30,6 +30,7 @@
 #include "velmora/output/volume_snapshot.h"
 #include "velmora/solver/field_storage.h"
 #include "velmora/solver/run_setup.h"
+#include "velmora/solver/solver_operations.h"
 
 namespace velmora {
 
