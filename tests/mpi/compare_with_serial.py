@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 TIMEOUT = 120  # seconds for one run; a run that does not end within it counts as hung
 
@@ -234,6 +235,16 @@ def failure_group(velmora, serial, root):
     os.makedirs(os.path.join(d, "pic_00020.dat"))
     faults += expect_failure("snapshot not writable mid-run", run(launcher(3, 1) + [velmora, d], d), None,
                              "Cannot generate")
+    # A run directory in use by another run: refused on every process alike.
+    d = make_run_directory(root, "locked", SNAPSHOT_Z)
+    holder = subprocess.Popen(["/usr/bin/flock", d, "sleep", "30"])
+    try:
+        time.sleep(0.5)  # the lock taken
+        faults += expect_failure("run directory in use", run(launcher(2, 1) + [velmora, d], d), 255,
+                                 "is in use by another run")
+    finally:
+        holder.kill()
+        holder.wait()
     # Without a launcher the MPI build is the serial program: the same files and output
     # as the plain build's program.
     if serial:
