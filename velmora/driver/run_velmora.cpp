@@ -125,6 +125,14 @@ void printProcessShares() {
     std::fputs("Bytes\n\n", out);
 }
 
+// --write-cfg and --check write their files and end before any step: they run on one
+// process; on several, every process refuses alike.
+void refuseToolsOnSeveralProcesses() {
+    if (!distributedRun() || !(commandLineOptions.writeCfg || commandLineOptions.checkOnly)) return;
+    std::fputs("velmora: --write-cfg and --check run on one process; start them without mpirun\n", errorStream());
+    endProcess(-1);
+}
+
 // Once the reader has built the scene (it reports its own allocation failures), any
 // allocation that fails, also one inside a parallel loop, ends the run with the
 // allocators' message.
@@ -134,6 +142,7 @@ int runOnce(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point runStart = Clock::now();
     PositionalArguments positional = takeOptions(argc, argv);
+    refuseToolsOnSeveralProcesses();
     if (commandLineOptions.writeCfg) return writeSceneConfiguration(positional);
     layerGrading = {commandLineOptions.layerGrading.value_or(LayerGrading::cell),
                     commandLineOptions.layerGrading.has_value()};

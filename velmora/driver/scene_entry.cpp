@@ -6,6 +6,7 @@
 #include "velmora/config/configuration_reader.h"
 #include "velmora/config/layer_grading.h"
 #include "velmora/config/scene/scene_file_reader.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
 
@@ -80,7 +81,10 @@ void readSceneConfiguration(const RunPaths& paths) {
     // either way the summary names it, as for --layer-grading.
     if (!commandLineOptions.layerGrading)
         layerGrading = {scene.layerGrading == "cell" ? LayerGrading::cell : LayerGrading::staggered, true};
-    readConfigurationText(paths.runDirectory, paths.configPath, configurationText(scene, paths.configPath));
+    // In a distributed run every process parses the first process's text.
+    std::string text = configurationText(scene, paths.configPath);
+    broadcastBytes(text);
+    readConfigurationText(paths.runDirectory, paths.configPath, text);
 }
 
 std::string equivalentCommandLine(const SceneConfig& scene, const std::string& runDirectory,
