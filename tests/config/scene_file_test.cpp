@@ -140,6 +140,8 @@ TEST(SceneFile, ErrorsNameFileLineKeyAndTheGrid) {
          {"scene.toml:1: run: missing; expected a [run] table with length (s) or periods"}},
         {"wrong type", replaced(soundScene, "length = 2e-9", "length = \"long\""),
          {"scene.toml:6: run.length: expected a finite number (s), found a string"}},
+        {"beyond single precision", replaced(soundScene, "length = 2e-9", "length = 1e39"),
+         {"scene.toml:6: run.length: expected a number within single precision (s), found 1e+39"}},
         {"two values of three", replaced(soundScene, "size = [0.2, 0.1, 0.1]", "size = [0.2, 0.1]"),
          {"scene.toml:2: grid.size: expected [x, y, z], three numbers above 0 (m), found 2 values"}},
         {"negative size", replaced(soundScene, "size = [0.2, 0.1, 0.1]", "size = [0.2, -0.1, 0.1]"),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -26,6 +27,17 @@ constexpr double faceTolerance = 1e-6;
 constexpr const char* axisNames[] = {"x", "y", "z"};
 
 using Vector3 = std::array<double, 3>;
+
+// Every value of the configuration file is single precision. A value read from the
+// scene lies within that range (number() sees to it); one derived from several (a run
+// length in periods, an envelope width from a tiny bandwidth) may not, and becomes an
+// infinity, which the configuration reader refuses, rather than an undefined conversion.
+float toSingle(double value) {
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (value > largest) return std::numeric_limits<float>::infinity();
+    if (value < -largest) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
 
 std::string formatNumber(double value) {
     char buffer[64];
@@ -164,6 +176,11 @@ std::optional<double> SceneReader::number(const toml::table& t, const char* key,
     const std::optional<double> value = node->is_number() ? node->value<double>() : std::nullopt;
     if (!value || !std::isfinite(*value)) {
         error(node->source(), keyPath, std::string("expected a finite number (") + unit + "), found " + typeName(*node));
+        return std::nullopt;
+    }
+    if (std::fabs(*value) > std::numeric_limits<float>::max()) {
+        error(node->source(), keyPath, std::string("expected a number within single precision (") + unit +
+                                           "), found " + formatNumber(*value));
         return std::nullopt;
     }
     return value;
@@ -371,7 +388,7 @@ void SceneReader::readSource(const toml::table& root) {
             error(source->source(), std::string("source.") + key, "missing; the waveform \"" + *name + "\" needs it");
 
     config_.stimulusType = waveform->stimulusType;
-    config_.stimulusAmplitude = static_cast<float>(number(*source, "amplitude", "source.amplitude", "V m^2/s").value_or(1.0));
+    config_.stimulusAmplitude = toSingle(number(*source, "amplitude", "source.amplitude", "V m^2/s").value_or(1.0));
     const std::string component = choice(*source, "component", "source.component", {"x", "y", "z"}).value_or("z");
     const int axis = component == "x" ? 0 : component == "y" ? 1 : 2;
     const bool soft = flag(*source, "soft", "source.soft").value_or(true);
@@ -387,9 +404,9 @@ void SceneReader::readSource(const toml::table& root) {
             if (!f || !b) return;
             highestFrequency_ = *f + *b;
             const double peak = number(*source, "peak", "source.peak", "s").value_or(4.0 * modulatedGaussianWidth(*b));
-            config_.stimulusStart = static_cast<float>(peak);
-            config_.stimulusFrequency = static_cast<float>(*f);
-            config_.stimulusShape = static_cast<float>(*b);
+            config_.stimulusStart = toSingle(peak);
+            config_.stimulusFrequency = toSingle(*f);
+            config_.stimulusShape = toSingle(*b);
             break;
         }
         case 2: {
@@ -397,8 +414,8 @@ void SceneReader::readSource(const toml::table& root) {
             if (!width) return;
             // The spectrum exp(-(2 pi f width)^2/2) is 1/16 of its peak here.
             highestFrequency_ = std::sqrt(2.0 * std::log(16.0)) / (2.0 * 3.141592653589793 * *width);
-            config_.stimulusStart = static_cast<float>(number(*source, "peak", "source.peak", "s").value_or(4.0 * *width));
-            config_.stimulusFrequency = static_cast<float>(*width);
+            config_.stimulusStart = toSingle(number(*source, "peak", "source.peak", "s").value_or(4.0 * *width));
+            config_.stimulusFrequency = toSingle(*width);
             break;
         }
         case 0:
@@ -407,18 +424,18 @@ void SceneReader::readSource(const toml::table& root) {
             const auto n = positive(*source, "half_periods", "source.half_periods", "half-periods");
             sourceFrequency_ = highestFrequency_ = f;
             if (!f || !n) return;
-            config_.stimulusStart = static_cast<float>(number(*source, "start", "source.start", "s").value_or(0.0));
-            config_.stimulusFrequency = static_cast<float>(*f);
-            config_.stimulusShape = static_cast<float>(*n);
+            config_.stimulusStart = toSingle(number(*source, "start", "source.start", "s").value_or(0.0));
+            config_.stimulusFrequency = toSingle(*f);
+            config_.stimulusShape = toSingle(*n);
             break;
         }
         default: {
             const auto rate = positive(*source, "decay_rate", "source.decay_rate", "1/s");
             const auto n = positive(*source, "exponent", "source.exponent", "power of the time");
             if (!rate || !n) return;
-            config_.stimulusStart = static_cast<float>(number(*source, "start", "source.start", "s").value_or(0.0));
-            config_.stimulusFrequency = static_cast<float>(*rate);
-            config_.stimulusShape = static_cast<float>(*n);
+            config_.stimulusStart = toSingle(number(*source, "start", "source.start", "s").value_or(0.0));
+            config_.stimulusFrequency = toSingle(*rate);
+            config_.stimulusShape = toSingle(*n);
             break;
         }
     }
@@ -444,8 +461,8 @@ void SceneReader::readMaterials(const toml::table& root) {
         if (!table->contains("permittivity"))
             error(table->source(), prefix + ".permittivity", "missing; expected the relative permittivity");
         const auto sigma = nonNegative(*table, "conductivity", prefix + ".conductivity", "S/m");
-        if (epsilon) material.epsilon = static_cast<float>(*epsilon);
-        if (sigma) material.sigma = static_cast<float>(*sigma);
+        if (epsilon) material.epsilon = toSingle(*epsilon);
+        if (sigma) material.sigma = toSingle(*sigma);
         ownMaterials_[name] = material;
     }
 }
@@ -488,7 +505,7 @@ void SceneReader::readGrid(const toml::table& root) {
     bool sound = true;
     for (int axis = 0; axis < 3; ++axis) {
         const std::size_t a = static_cast<std::size_t>(axis);
-        *sizes[axis] = static_cast<float>((*cell)[a]);
+        *sizes[axis] = toSingle((*cell)[a]);
         // Positions are converted with the cell size as written, not as rounded to
         // single precision, so that 0.6 m of 0.01 m cells are 60 cells.
         cellSize_[a] = (*cell)[a];
@@ -507,10 +524,10 @@ void SceneReader::readGrid(const toml::table& root) {
     if (timeStep != nullptr && grid->contains("courant")) {
         error(timeStep->source(), "grid.time_step", "give time_step or courant, not both");
     } else if (timeStep != nullptr) {
-        if (const auto dt = positive(*grid, "time_step", "grid.time_step", "s")) config_.dt = static_cast<float>(*dt);
+        if (const auto dt = positive(*grid, "time_step", "grid.time_step", "s")) config_.dt = toSingle(*dt);
     } else {
         const double courant = positive(*grid, "courant", "grid.courant", "fraction of the Courant limit").value_or(0.99);
-        config_.dt = static_cast<float>(-courant);
+        config_.dt = toSingle(-courant);
     }
 }
 
@@ -524,7 +541,7 @@ void SceneReader::readLayers(const toml::table& root) {
     if (layers != nullptr)
         checkKeys(t, "layers.", {"count", "max_conductivity", "max_stretching", "stretching_exponent", "grading"});
     config_.pmlLayers = static_cast<int>(integer(t, "count", "layers.count", 0, 10000).value_or(8));
-    config_.maxStretching = static_cast<float>(nonNegative(t, "max_stretching", "layers.max_stretching", "added to 1").value_or(1.0));
+    config_.maxStretching = toSingle(nonNegative(t, "max_stretching", "layers.max_stretching", "added to 1").value_or(1.0));
     const auto exponent = integer(t, "stretching_exponent", "layers.stretching_exponent", -100, 100);
     if (exponent && *exponent == 0)
         error(t.get("stretching_exponent")->source(), "layers.stretching_exponent", "expected a whole number other than 0");
@@ -534,7 +551,7 @@ void SceneReader::readLayers(const toml::table& root) {
     const double largest = std::max({cellSize_[0], cellSize_[1], cellSize_[2]});
     const double fallback = largest > 0.0 ? 0.8 * 3.0 / (waveImpedance * largest) : 1.0;
     config_.maxConductivity =
-        static_cast<float>(nonNegative(t, "max_conductivity", "layers.max_conductivity", "S/m").value_or(fallback));
+        toSingle(nonNegative(t, "max_conductivity", "layers.max_conductivity", "S/m").value_or(fallback));
     config_.layerGrading = choice(t, "grading", "layers.grading", {"staggered", "cell"}).value_or("staggered");
 }
 
@@ -550,13 +567,13 @@ void SceneReader::readRun(const toml::table& root) {
     if (length != nullptr && periods != nullptr) {
         error(periods->source(), "run.periods", "give length or periods, not both");
     } else if (length != nullptr) {
-        if (const auto s = nonNegative(*run, "length", "run.length", "s")) config_.simulationLength = static_cast<float>(*s);
+        if (const auto s = nonNegative(*run, "length", "run.length", "s")) config_.simulationLength = toSingle(*s);
     } else if (periods != nullptr) {
         const auto count = nonNegative(*run, "periods", "run.periods", "periods of the source frequency");
         if (count && !sourceFrequency_)
             error(periods->source(), "run.periods", "needs a source with a frequency (modulated-gaussian or a burst)");
         else if (count)
-            config_.simulationLength = static_cast<float>(*count / *sourceFrequency_);
+            config_.simulationLength = toSingle(*count / *sourceFrequency_);
     } else {
         error(run->source(), "run.length", "missing; expected length (s) or periods");
     }
@@ -585,8 +602,8 @@ int SceneReader::materialIndex(const std::string& name, const toml::source_regio
         }
         if (values->perfectConductor) return usedMaterials_[name] = 1;
         if (values->freeSpace) return usedMaterials_[name] = 0;
-        material.epsilon = static_cast<float>(values->epsilon);
-        material.sigma = static_cast<float>(values->sigma);
+        material.epsilon = toSingle(values->epsilon);
+        material.sigma = toSingle(values->sigma);
     }
     config_.materials.push_back(material);
     densestEpsilon_ = std::max(densestEpsilon_, static_cast<double>(material.epsilon));
@@ -669,8 +686,13 @@ void SceneReader::readAntennas(const toml::table& root, const char* key, bool re
             std::optional<long long> common;
             for (int axis = 0; axis < 3 && sound; ++axis) {
                 if (low[axis] == high[axis]) continue;
-                const long long inCells = std::llround(*step / cellSize_[static_cast<std::size_t>(axis)]);
-                if (inCells < 1 || inCells > INT_MAX) {
+                const double ratio = *step / cellSize_[static_cast<std::size_t>(axis)];
+                const long long inCells = ratio < INT_MAX ? std::llround(ratio) : static_cast<long long>(INT_MAX) + 1;
+                if (inCells > INT_MAX) {
+                    error(item.get("step")->source(), prefix + ".step",
+                          "step " + formatNumber(*step) + " m is more cells than a grid can hold along " + axisNames[axis]);
+                    sound = false;
+                } else if (inCells < 1) {
                     error(item.get("step")->source(), prefix + ".step",
                           "step " + formatNumber(*step) + " m is less than half a cell along " + axisNames[axis]);
                     sound = false;
