@@ -125,6 +125,18 @@ TEST(SceneFile, HardSourcesAndTheOtherWaveformsMapToTheirStimulusRows) {
 
 // Every error class, with the whole message: file, line, key, what was expected, and
 // for coordinates where the value lies in the grid.
+TEST(SceneFile, VolumeOutputTakesItsCadenceAndFieldsInTheirOrder) {
+    const SceneReadResult plain = readSceneText(soundScene, "scene.toml");
+    ASSERT_TRUE(plain.errors.empty()) << plain.errors.front();
+    EXPECT_EQ(plain.config.volumeEvery, 0) << "none without [outputs.volume]";
+    const SceneReadResult volume =
+        readSceneText(soundScene + "\n[outputs.volume]\nevery = 25\nfields = [\"H_total\", \"E_z\", \"E_x\"]\n",
+                      "scene.toml");
+    ASSERT_TRUE(volume.errors.empty()) << volume.errors.front();
+    EXPECT_EQ(volume.config.volumeEvery, 25);
+    EXPECT_EQ(volume.config.volumeModes, (std::vector<int>{0, 6, 4}));
+}
+
 TEST(SceneFile, ErrorsNameFileLineKeyAndTheGrid) {
     struct Case {
         const char* name;
@@ -178,6 +190,26 @@ TEST(SceneFile, ErrorsNameFileLineKeyAndTheGrid) {
           "materials.frequency (Hz) or a source with a frequency"}},
         {"snapshot divider below the receiver divider", soundScene + "\n[outputs]\nreceiver_every = 4\n[outputs.snapshot]\nevery = 2\n",
          {"scene.toml:29: outputs.snapshot.every: expected a whole number from 4 to 2147483647, found 2"}},
+        {"volume without its cadence", soundScene + "\n[outputs.volume]\nfields = [\"E_z\"]\n",
+         {"scene.toml:26: outputs.volume.every: missing; expected the steps between volume snapshots"}},
+        {"volume without fields", soundScene + "\n[outputs.volume]\nevery = 5\n",
+         {"scene.toml:26: outputs.volume.fields: missing; expected a list of field names such as [\"E_z\"]"}},
+        {"volume fields not a list", soundScene + "\n[outputs.volume]\nevery = 5\nfields = \"E_z\"\n",
+         {"scene.toml:28: outputs.volume.fields: expected a list of one or more of \"H_total\", \"H_x\", \"H_y\", "
+          "\"H_z\", \"E_x\", \"E_y\", \"E_z\", \"E_total\", found a string"}},
+        {"volume fields an empty list", soundScene + "\n[outputs.volume]\nevery = 5\nfields = []\n",
+         {"scene.toml:28: outputs.volume.fields: expected a list of one or more of \"H_total\", \"H_x\", \"H_y\", "
+          "\"H_z\", \"E_x\", \"E_y\", \"E_z\", \"E_total\", found an empty list"}},
+        {"volume field unknown, repeated, not a name",
+         soundScene + "\n[outputs.volume]\nevery = 0\nfields = [\"E_z\", \"E_q\",\n  \"E_z\", 3]\n",
+         {"scene.toml:27: outputs.volume.every: expected a whole number from 1 to 2147483647, found 0",
+          "scene.toml:28: outputs.volume.fields[1]: expected one of \"H_total\", \"H_x\", \"H_y\", \"H_z\", \"E_x\", "
+          "\"E_y\", \"E_z\", \"E_total\", found \"E_q\"",
+          "scene.toml:29: outputs.volume.fields[2]: \"E_z\" is named twice",
+          "scene.toml:29: outputs.volume.fields[3]: expected one of \"H_total\", \"H_x\", \"H_y\", \"H_z\", \"E_x\", "
+          "\"E_y\", \"E_z\", \"E_total\", found an integer"}},
+        {"volume key unknown", soundScene + "\n[outputs.volume]\nevery = 5\nfields = [\"E_z\"]\nplane = \"z\"\n",
+         {"scene.toml:29: outputs.volume.plane: unknown key; expected one of every, fields"}},
         {"every error before the refusal, in line order",
          replaced(replaced(soundScene, "length = 2e-9", "length = -1"), "at = [0.05, 0.05, 0.05]", "at = [0.05, 0.05]"),
          {"scene.toml:6: run.length: expected a number of at least 0 (s), found -1",

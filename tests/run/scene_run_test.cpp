@@ -3,6 +3,7 @@
 // and the geometry check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -56,7 +57,7 @@ ProgramRun runWith(const std::string& arguments) {
 std::vector<std::pair<std::string, std::string>> runFiles(const std::string& directory) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const std::string& name : fileNames(directory))
-        if (name == "output.dat" || name == "stimulus.out" || name.rfind("pic_", 0) == 0)
+        if (name == "output.dat" || name == "stimulus.out" || name.rfind("pic_", 0) == 0 || name.rfind("volume", 0) == 0)
             files.emplace_back(name, readFile(directory + "/" + name));
     return files;
 }
@@ -85,6 +86,46 @@ TEST(SceneRun, SceneAndItsWrittenConfigurationGiveByteIdenticalRunFiles) {
         EXPECT_EQ(fromConfig[f].first, fromScene[f].first);
         EXPECT_TRUE(fromConfig[f].second == fromScene[f].second) << fromScene[f].first << " differs";
     }
+}
+
+// Volume snapshots from [outputs.volume]: the scene run writes them, --write-cfg names
+// the --volume option that writes the same from the configuration file, and the
+// command line's --volume takes the place of the scene's.
+TEST(SceneRun, VolumeSnapshotsOfTheSceneAndOfItsWrittenConfigurationAreTheSame) {
+    std::string scene = std::string(radioScene) + "\n[outputs.volume]\nevery = 40\nfields = [\"E_z\", \"H_total\"]\n";
+    scene.replace(scene.find("length = 8e-9"), 13, "length = 2e-9");  // 105 steps
+    const std::string directory = sceneDirectory(scene);
+    const ProgramRun sceneRun = runWith("--progress=1000 '" + directory + "'");
+    ASSERT_EQ(sceneRun.exitStatus, 0) << sceneRun.error;
+    const auto fromScene = runFiles(directory);
+    const std::vector<std::string> names = fileNames(directory);
+    EXPECT_NE(std::find(names.begin(), names.end(), "volume_000080.vti"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "volume.pvd"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "volume_000050.vti"), names.end());
+    EXPECT_NE(readFile(directory + "/volume_000000.vti").find("Name=\"H_total\""), std::string::npos);
+
+    const ProgramRun written = runWith("--write-cfg '" + directory + "'");
+    ASSERT_EQ(written.exitStatus, 0) << written.error;
+    EXPECT_NE(written.output.find("\n  velmora --layer-grading=staggered --volume=40:E_z,H_total " + directory + "\n"),
+              std::string::npos)
+        << written.output;
+    for (const auto& [name, bytes] : fromScene) std::filesystem::remove(directory + "/" + name);
+    const ProgramRun configRun = runWith("--progress=1000 --layer-grading=staggered --volume=40:E_z,H_total '" + directory + "'");
+    ASSERT_EQ(configRun.exitStatus, 0) << configRun.error;
+    const auto fromConfig = runFiles(directory);
+    ASSERT_EQ(fromConfig.size(), fromScene.size());
+    for (std::size_t f = 0; f < fromScene.size(); ++f) {
+        EXPECT_EQ(fromConfig[f].first, fromScene[f].first);
+        EXPECT_TRUE(fromConfig[f].second == fromScene[f].second) << fromScene[f].first << " differs";
+    }
+
+    std::filesystem::remove(directory + "/sim.cfg");
+    for (const auto& [name, bytes] : fromScene) std::filesystem::remove(directory + "/" + name);
+    const ProgramRun chosen = runWith("--progress=1000 --volume=50:E_x '" + directory + "'");
+    ASSERT_EQ(chosen.exitStatus, 0) << chosen.error;
+    EXPECT_TRUE(std::filesystem::exists(directory + "/volume_000050.vti"));
+    EXPECT_FALSE(std::filesystem::exists(directory + "/volume_000040.vti"));
+    EXPECT_NE(readFile(directory + "/volume_000000.vti").find("Name=\"E_x\""), std::string::npos);
 }
 
 TEST(SceneRun, WriteCfgLeavesAHandWrittenConfigurationAloneAndSceneErrorsRefuseTheRun) {

@@ -9,6 +9,7 @@
 #include "velmora/driver/storage/process_group.h"
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/output/volume_snapshot.h"
 
 namespace velmora {
 
@@ -81,6 +82,8 @@ void readSceneConfiguration(const RunPaths& paths) {
     // either way the summary names it, as for --layer-grading.
     if (!commandLineOptions.layerGrading)
         layerGrading = {scene.layerGrading == "cell" ? LayerGrading::cell : LayerGrading::staggered, true};
+    // The scene's volume snapshots, unless the command line chose them with --volume.
+    if (volumeOutput.every == 0 && scene.volumeEvery > 0) volumeOutput = {scene.volumeEvery, scene.volumeModes};
     // In a distributed run every process parses the first process's text.
     std::string text = configurationText(scene, paths.configPath);
     broadcastBytes(text);
@@ -91,6 +94,9 @@ std::string equivalentCommandLine(const SceneConfig& scene, const std::string& r
                                   const std::string& configName) {
     std::string line = "velmora";
     if (scene.pmlLayers > 0) line.append(" --layer-grading=").append(scene.layerGrading);
+    if (scene.volumeEvery > 0)
+        line.append(" --volume=").append(std::to_string(scene.volumeEvery)).append(":").append(
+            volumeModeNames(scene.volumeModes));
     line.append(" ").append(shellWord(runDirectory));
     if (configName != "sim.cfg") line.append(" ").append(shellWord(configName));
     return line;

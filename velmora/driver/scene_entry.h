@@ -35,7 +35,7 @@ void readSceneConfiguration(const RunPaths& paths);
 int writeSceneConfiguration(const PositionalArguments& positional);
 
 // The command line that runs a written configuration as the scene runs: with the
-// scene's layer grading where the scene has absorbing layers.
+// scene's layer grading where the scene has absorbing layers, and its volume snapshots.
 std::string equivalentCommandLine(const SceneConfig& scene, const std::string& runDirectory, const std::string& configName);
 
 }  // namespace velmora

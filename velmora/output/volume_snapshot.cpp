@@ -114,6 +114,12 @@ bool parseVolumeModes(std::string_view names, std::vector<int>& modes) {
     return true;
 }
 
+std::string volumeModeNames(const std::vector<int>& modes) {
+    std::string names;
+    for (int mode : modes) names.append(names.empty() ? "" : ",").append(modeNames[mode]);
+    return names;
+}
+
 std::string volumeSnapshotPath(const std::string& runDirectory, int step) {
     return formatText("%s/volume_%06d.vti", runDirectory.c_str(), step);
 }

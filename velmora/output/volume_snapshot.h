@@ -29,6 +29,9 @@ inline VolumeOutput volumeOutput;
 // unknown or repeated name or an empty list.
 bool parseVolumeModes(std::string_view names, std::vector<int>& modes);
 
+// The names of the modes separated by commas, as parseVolumeModes reads them.
+std::string volumeModeNames(const std::vector<int>& modes);
+
 // "volume_%06d.vti" in the run directory.
 std::string volumeSnapshotPath(const std::string& runDirectory, int step);
 

@@ -50,6 +50,10 @@ struct SceneConfig {
     int stimulusComponent = 2;
     std::vector<SceneCellBox> receiverBoxes;
     std::string layerGrading = "staggered";  // the --layer-grading value that runs it
+    // [outputs.volume]: volume snapshots of these field modes (0..7, in the order given)
+    // every volumeEvery steps; 0 for none. The --volume value that runs it.
+    int volumeEvery = 0;
+    std::vector<int> volumeModes;
 };
 
 // The first line of every configuration written from a scene begins with this.

@@ -112,6 +112,7 @@ private:
     void readBoxes(const toml::table& root);
     void readAntennas(const toml::table& root, const char* key, bool receivers);
     void readOutputs(const toml::table& root);
+    void readVolumeOutput(const toml::table& outputs);
 
     // Metres to cells.
     std::string gridRange(int axis) const;
@@ -718,9 +719,10 @@ void SceneReader::readOutputs(const toml::table& root) {
     config_.snapshotMode = 6;
     const toml::table* outputs = subTable(root, "outputs", "outputs");
     if (outputs == nullptr) return;
-    checkKeys(*outputs, "outputs.", {"receiver_every", "snapshot"});
+    checkKeys(*outputs, "outputs.", {"receiver_every", "snapshot", "volume"});
     config_.receiverDivider =
         static_cast<int>(integer(*outputs, "receiver_every", "outputs.receiver_every", 1, INT_MAX).value_or(1));
+    readVolumeOutput(*outputs);
     const toml::table* snapshot = subTable(*outputs, "snapshot", "outputs.snapshot");
     if (snapshot == nullptr) return;
     checkKeys(*snapshot, "outputs.snapshot.", {"every", "plane", "at", "field"});
@@ -740,6 +742,53 @@ void SceneReader::readOutputs(const toml::table& root) {
         choice(*snapshot, "field", "outputs.snapshot.field", std::vector<std::string>(fieldModeNames, fieldModeNames + 8));
     for (int mode = 0; mode < 8; ++mode)
         if (field && *field == fieldModeNames[mode]) config_.snapshotMode = mode;
+}
+
+// [outputs.volume]: every = steps between two frames, fields = the modes of each frame.
+void SceneReader::readVolumeOutput(const toml::table& outputs) {
+    const toml::table* volume = subTable(outputs, "volume", "outputs.volume");
+    if (volume == nullptr) return;
+    checkKeys(*volume, "outputs.volume.", {"every", "fields"});
+    const auto every = integer(*volume, "every", "outputs.volume.every", 1, INT_MAX);
+    if (!volume->contains("every"))
+        error(volume->source(), "outputs.volume.every", "missing; expected the steps between volume snapshots");
+    std::string names;
+    for (const char* name : fieldModeNames) names += (names.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    const toml::node* fields = volume->get("fields");
+    const toml::array* list = fields != nullptr ? fields->as_array() : nullptr;
+    if (fields == nullptr) {
+        error(volume->source(), "outputs.volume.fields", "missing; expected a list of field names such as [\"E_z\"]");
+        return;
+    }
+    if (list == nullptr || list->empty()) {
+        error(fields->source(), "outputs.volume.fields",
+              std::string("expected a list of one or more of ") + names + ", found " +
+                  (list == nullptr ? typeName(*fields) : "an empty list"));
+        return;
+    }
+    std::vector<int> modes;
+    bool sound = true;
+    for (std::size_t n = 0; n < list->size(); ++n) {
+        const toml::node& element = *list->get(n);
+        const std::string key = "outputs.volume.fields[" + std::to_string(n) + "]";
+        const std::optional<std::string> name = element.value<std::string>();
+        int mode = -1;
+        for (int m = 0; m < 8 && name; ++m)
+            if (*name == fieldModeNames[m]) mode = m;
+        if (mode < 0) {
+            error(element.source(), key,
+                  "expected one of " + names + ", found " + (name ? "\"" + *name + "\"" : typeName(element)));
+            sound = false;
+        } else if (std::find(modes.begin(), modes.end(), mode) != modes.end()) {
+            error(element.source(), key, "\"" + *name + "\" is named twice");
+            sound = false;
+        } else {
+            modes.push_back(mode);
+        }
+    }
+    if (!sound || !every) return;
+    config_.volumeEvery = static_cast<int>(*every);
+    config_.volumeModes = std::move(modes);
 }
 
 SceneReadResult SceneReader::read(const toml::table& root) {
