@@ -30,9 +30,6 @@ void appendUInt64(std::string& bytes, std::uint64_t value) {
     for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<char>((value >> (8 * b)) & 0xFFu));
 }
 
-// The probed values of one mode in VTK order as little-endian float32 bytes. Planes of
-// constant z are filled in parallel, each value into its own place, so the bytes do not
-// depend on the number of threads.
 // In a distributed run each process probes the cells of its own x-planes and the first
 // process receives them all (empty elsewhere).
 std::vector<float> distributedModeValues(int mode) {
@@ -51,6 +48,9 @@ std::vector<float> distributedModeValues(int mode) {
     return std::vector<float>(all.begin(), all.end());  // each a float widened: exact
 }
 
+// The probed values of one mode in VTK order as little-endian float32 bytes. Planes of
+// constant z are filled in parallel, each value into its own place, so the bytes do not
+// depend on the number of threads.
 std::string modeBytes(int mode) {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const std::size_t planeSize = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
