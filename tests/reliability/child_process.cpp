@@ -67,8 +67,9 @@ ChildRun runVelmoraChild(const ChildOptions& options) {
         for (const int descriptor : options.closedDescriptors) close(descriptor);
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
         if (options.fileSizeLimit >= 0) {
-            // A write beyond the limit fails with EFBIG instead of ending the process.
-            signal(SIGXFSZ, SIG_IGN);
+            // Ignored, a write beyond the limit fails with EFBIG; at its default action the
+            // signal ends a process that does not catch it.
+            signal(SIGXFSZ, options.fileSizeSignalIgnored ? SIG_IGN : SIG_DFL);
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }

@@ -15,6 +15,7 @@ struct ChildOptions {
     double timeLimitSeconds = 60.0;      // then the child is killed and counted as hung
     double killAfterSeconds = -1.0;      // `signalToSend` at this moment (< 0: never)
     long long fileSizeLimit = -1;        // bytes any one file may hold (< 0: none)
+    bool fileSizeSignalIgnored = true;   // with a limit: SIGXFSZ ignored, else at its default
     long long addressSpaceLimit = -1;    // bytes of address space the child may map (< 0: none)
     std::string executable = VELMORA_EXECUTABLE;
     std::string workingDirectory = "";      // "" for the test's own

@@ -1,4 +1,6 @@
 """velmora-plot traces: receiver traces, spectra and the stimulus."""
+import contextlib
+import io
 import os
 import unittest
 
@@ -6,7 +8,7 @@ import numpy as np
 from PIL import Image
 
 from support import RunDirCase, run_tool, write_output, write_stimulus
-from velmora_plot.traces import parse_receivers, parse_selection, spectra, to_db
+from velmora_plot.traces import parse_receivers, parse_selection, read_stimulus, read_traces, spectra, to_db
 
 
 class Traces(RunDirCase):
@@ -65,3 +67,37 @@ class Traces(RunDirCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class TornLastLine(RunDirCase):
+    """A run killed while writing leaves at most its last line torn: the readers leave
+    that line out with a warning and keep every whole line."""
+
+    def test_torn_last_line_is_left_out_with_a_warning(self):
+        times = np.arange(10) * 0.01
+        values = np.outer(np.arange(10), [1.0, 2.0])
+        # name: (file, text appended, reader, whole records expected)
+        cases = {
+            "torn record": ("output.dat", "1.000000e-01 9.0000", lambda: read_traces(self.path("output.dat"))[1], 10),
+            "torn stimulus line": ("stimulus.out", "1.000000e-01 3.0", lambda: read_stimulus(self.path("stimulus.out"))[0], 10),
+            "torn receiver number": ("output.dat", "1.00", lambda: read_traces(self.path("output.dat"))[1], 10),
+        }
+        for name, (file, torn, read, records) in cases.items():
+            with self.subTest(name):
+                write_output(self.dir, [(1, 2, 3, 6), (4, 5, 6, 6)], times, values)
+                write_stimulus(self.dir, times, times)
+                with open(self.path(file), "a") as out:
+                    out.write(torn)
+                err = io.StringIO()
+                with contextlib.redirect_stderr(err):
+                    result = read()
+                self.assertEqual(len(result), records)
+                self.assertIn(f"the last line of", err.getvalue())
+                self.assertIn(f"{file} is incomplete", err.getvalue())
+
+    def test_whole_files_give_no_warning(self):
+        write_stimulus(self.dir, np.arange(3.0), np.arange(3.0))
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err):
+            self.assertEqual(len(read_stimulus(self.path("stimulus.out"))[0]), 3)
+        self.assertEqual(err.getvalue(), "")

@@ -30,18 +30,33 @@ def require_file(path, what):
     return path
 
 
+def whole_lines(path, what):
+    """The lines of a text file that end with a line end. A run killed while it wrote
+    (SIGKILL, a power cut) can leave the last line torn; that line is left out with a
+    warning, since only the last line of a file can be torn."""
+    try:
+        with open(path, encoding="latin-1", newline="") as handle:
+            text = handle.read()
+    except OSError as error:
+        raise PlotError(f"cannot read {what} {path}: {error.strerror or error}") from None
+    lines = text.split("\n")
+    if lines[-1]:
+        print(f"velmora-plot: warning: the last line of {what} {path} is incomplete (the run "
+              f"ended while writing it); it is left out", file=sys.stderr)
+    return lines[:-1]
+
+
 def load_table(path, what, columns=None):
     """Reads a whitespace-separated numeric text table ('#' lines are comments) as a
-    two-dimensional float array, one row per line."""
+    two-dimensional float array, one row per line; a torn last line is left out."""
     require_file(path, what)
+    lines = whole_lines(path, what)
     try:
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")  # an empty file is reported below, not as a warning
-            table = np.loadtxt(path, comments="#", ndmin=2, dtype=np.float64)
+            table = np.loadtxt(lines, comments="#", ndmin=2, dtype=np.float64)
     except ValueError as error:
         raise PlotError(f"{what} {path} is malformed: {error}") from None
-    except OSError as error:
-        raise PlotError(f"cannot read {what} {path}: {error.strerror or error}") from None
     if table.size == 0:
         raise PlotError(f"{what} {path} holds no values")
     if columns is not None and table.shape[1] != columns:

@@ -22,6 +22,8 @@ def parse_receivers(path):
             for line in handle:
                 if not line.startswith("#"):
                     break
+                if not line.endswith("\n"):
+                    break  # a torn last line: load_table warns about it
                 match = _RECEIVER.match(line.rstrip("\n"))
                 if match:
                     g = match.groups()

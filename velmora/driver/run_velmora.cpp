@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
@@ -18,6 +19,7 @@
 #include "velmora/driver/memory_limit.h"
 #include "velmora/driver/geometry_check.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/run_signals.h"
 #include "velmora/driver/run_directory_lock.h"
 #include "velmora/driver/run_statistics.h"
 #include "velmora/driver/scene_entry.h"
@@ -153,6 +155,10 @@ int runOnce(int argc, char** argv) {
     usePlainStep(commandLineOptions.plainStep);
     RunDirectoryLock lock;
     lock.acquire(runPaths.runDirectory);
+    // The processes of a distributed run would meet a signal at different checks and
+    // then wait for one another: they keep the default actions.
+    std::optional<RunSignalHandlers> signalHandlers;
+    if (!distributedRun()) signalHandlers.emplace();
     if (scenePath.empty())
         readConfiguration(runPaths.runDirectory, runPaths.configPath);
     else

@@ -5,6 +5,7 @@
 
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_group.h"
+#include "velmora/driver/storage/run_signals.h"
 
 namespace velmora {
 
@@ -14,6 +15,8 @@ bool failuresAlike = true;
 }  // namespace
 
 void endProcess(int exitCode) {
+    // A failure while a caught signal waits (a write beyond the file-size limit) says so.
+    std::fputs(pendingSignalNote(), errorStream());
     std::fflush(outputStream());
     std::fflush(errorStream());
     if (installedHandler != nullptr) installedHandler(exitCode);
