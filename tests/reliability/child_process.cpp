@@ -65,6 +65,9 @@ ChildRun runVelmoraChild(const ChildOptions& options) {
         close(out);
         close(err);
         for (const int descriptor : options.closedDescriptors) close(descriptor);
+        // The child starts with the default actions, whatever the test runner ignores
+        // (a shell's background job ignores SIGINT, nohup SIGHUP).
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) signal(s, SIG_DFL);
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
         if (options.fileSizeLimit >= 0) {
             // Ignored, a write beyond the limit fails with EFBIG; at its default action the

@@ -27,12 +27,14 @@ namespace fs = std::filesystem;
 constexpr std::size_t receivers = 40 * 40 * 50;
 constexpr std::size_t columns = 1 + receivers;  // also the number of header lines
 
-// Records of 80,001 numbers (1.1 MB) every step, about 30 steps.
-ConfigurationText largeRecords() {
+// Records of 80,001 numbers (1.1 MB) every step: about 30 steps for the undisturbed
+// reference, about 3000 (a minute) for the runs the test ends, which write the same
+// files up to their end.
+ConfigurationText largeRecords(const char* simulationLength) {
     ConfigurationText c;
     c.cells = "40 40 50";
     c.pmlLayers = "2";
-    c.simulationLength = "3e-10";
+    c.simulationLength = simulationLength;
     c.snapshot = "10 3 25 6";
     c.transmitterBoxes = {"20 20 25 20 20 25 1"};
     c.receiverBoxes = {"0 0 0 39 39 49 6 1"};
@@ -61,7 +63,7 @@ std::string wholeLines(const std::string& text) { return text.substr(0, text.rfi
 class InterruptedRunTest : public ::testing::TestWithParam<Interruption> {
 protected:
     static void SetUpTestSuite() {
-        referenceDirectory = new std::string(makeRunDirectory(largeRecords()));
+        referenceDirectory = new std::string(makeRunDirectory(largeRecords("3e-10")));
         const ChildRun run = runVelmoraChild({{*referenceDirectory}});
         ASSERT_EQ(run.exitCode, 0) << run.error;
     }
@@ -84,11 +86,12 @@ TEST_P(InterruptedRunTest, LeavesWholeLinesAndNamesTheStep) {
     ASSERT_GT(recordBytes, 1000000u);
     const std::size_t headerBytes = headerEnd;
 
-    const std::string directory = makeRunDirectory(largeRecords());
+    const std::string directory = makeRunDirectory(largeRecords("3e-8"));
     std::atomic<bool> sendNow{false};
     ChildOptions options{{directory}};
     options.fileSizeLimit = c.fileSizeLimit;
     options.fileSizeSignalIgnored = false;
+    options.timeLimitSeconds = 120.0;
     if (c.signal != 0) {
         options.signalToSend = c.signal;
         options.signalNow = &sendNow;
@@ -130,6 +133,7 @@ TEST_P(InterruptedRunTest, LeavesWholeLinesAndNamesTheStep) {
     EXPECT_EQ(lineFault(stimulus, 0, 2), "");
     EXPECT_TRUE(isLinePrefix(trace, referenceTrace));
     EXPECT_TRUE(isLinePrefix(stimulus, referenceStimulus));
+    EXPECT_FALSE(run.hung);
     EXPECT_LT(lineCount(stimulus), steps) << "the run was not cut short";
     const std::set<std::string> expectedNames = entries(*referenceDirectory);
     for (const std::string& name : entries(directory)) EXPECT_TRUE(expectedNames.count(name)) << name;

@@ -31,7 +31,12 @@ RunSignalHandlers::RunSignalHandlers() {
     action.sa_handler = markSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int s = 0; s < handledCount; ++s) sigaction(handledSignals[s], &action, &earlierActions[s]);
+    for (int s = 0; s < handledCount; ++s) {
+        sigaction(handledSignals[s], nullptr, &earlierActions[s]);
+        // A signal the caller ignores stays ignored (nohup's SIGHUP; SIGXFSZ, whose
+        // writes then fail with EFBIG all the same).
+        if (earlierActions[s].sa_handler != SIG_IGN) sigaction(handledSignals[s], &action, nullptr);
+    }
 }
 
 RunSignalHandlers::~RunSignalHandlers() {

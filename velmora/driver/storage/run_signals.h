@@ -14,7 +14,8 @@
 
 namespace velmora {
 
-// Installs the handlers while alive and restores the earlier actions afterwards.
+// Installs the handlers while alive and restores the earlier actions afterwards. A
+// signal that the process was started with ignored (nohup) stays ignored.
 class RunSignalHandlers {
 public:
     RunSignalHandlers();
