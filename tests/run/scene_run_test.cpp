@@ -128,6 +128,24 @@ TEST(SceneRun, VolumeSnapshotsOfTheSceneAndOfItsWrittenConfigurationAreTheSame) 
     EXPECT_NE(readFile(directory + "/volume_000000.vti").find("Name=\"E_x\""), std::string::npos);
 }
 
+// The shipped twin of examples/point-source: its scene.toml runs as its sim.cfg does.
+TEST(SceneRun, ShippedSceneTwinWritesTheFilesOfItsConfiguration) {
+    const std::string example = PROJECT_SOURCE_DIR "/examples/point-source";
+    const std::string fromConfig = makeTemporaryDirectory("velmora-twin"), fromScene = makeTemporaryDirectory("velmora-twin");
+    writeFile(fromConfig + "/sim.cfg", readFile(example + "/sim.cfg"));
+    writeFile(fromScene + "/scene.toml", readFile(example + "/scene.toml"));
+    ASSERT_EQ(runWith("'" + fromConfig + "'").exitStatus, 0);
+    const ProgramRun scene = runWith("'" + fromScene + "' scene.toml");
+    ASSERT_EQ(scene.exitStatus, 0) << scene.error;
+    const auto expected = runFiles(fromConfig), got = runFiles(fromScene);
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_GT(got.size(), 3u);
+    for (std::size_t f = 0; f < got.size(); ++f) {
+        EXPECT_EQ(got[f].first, expected[f].first);
+        EXPECT_TRUE(got[f].second == expected[f].second) << got[f].first << " differs";
+    }
+}
+
 TEST(SceneRun, WriteCfgLeavesAHandWrittenConfigurationAloneAndSceneErrorsRefuseTheRun) {
     const std::string directory = sceneDirectory(radioScene);
     writeFile(directory + "/sim.cfg", "3\n# written by hand\n");
