@@ -422,9 +422,14 @@ void chunkSweep(int c) {
     shared.kernels.sweep(shared.boundaries[n], shared.boundaries[n + 1], true);
 }
 
-// Chunks per thread: enough that the threads even out, few enough that the extra pass
-// over the chunks' last planes stays small.
-constexpr int chunksPerThread = 2;
+// Chunks per step: a whole number per thread, so that on an idle machine every thread
+// does the same work; two per thread where the chunks keep at least 4 planes, so that
+// the threads even out, else one (the extra pass over the chunks' last planes stays small).
+int chunksFor(int threads) {
+    const int planes = ownedBoxPlanes().planes;
+    const int perThread = std::clamp(planes / (4 * threads), 1, 2);
+    return std::min(threads * perThread, planes);
+}
 
 }  // namespace
 
@@ -480,7 +485,7 @@ void advanceFieldsOneStep() {
         }
         kernels.sweep(I0, I1, distributed);
     } else {
-        const int chunks = std::min(threads * chunksPerThread, ownedBoxPlanes().planes);
+        const int chunks = chunksFor(threads);
         planeRanges(chunks, shared.boundaries);
         shared.kernels = kernels;
         if (distributed) {
