@@ -40,6 +40,7 @@
 // that no AVX2 code can stand in for the baseline.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "velmora/config/configuration.h"
 #include "velmora/solver/field_regions.h"
@@ -102,6 +103,32 @@ Line lineAt(Component component, const CellOwner& o, int count) {
 }
 
 inline double wide(float v) { return static_cast<double>(v); }
+
+// Calls body(std::bool_constant<flag>...) for the run-time flags: the one place where a
+// run-time choice becomes a template argument of a row kernel.
+template <bool... Known, typename Body>
+inline void withFlags(Body&& body) {
+    body(std::bool_constant<Known>{}...);
+}
+template <bool... Known, typename Body, typename... Flags>
+inline void withFlags(Body&& body, bool flag, Flags... flags) {
+    if (flag)
+        withFlags<Known..., true>(body, flags...);
+    else
+        withFlags<Known..., false>(body, flags...);
+}
+
+// The line of a SimSpace component's row one step along x (di) or y (dj) from row
+// (i, j): by stride inside SimSpace, else from the region that owns it.
+Line simNeighbour(Component component, int i, int j, int di, int dj) {
+    const Grid3& total = simSpaceGrid(component);
+    const int ni = i + di, nj = j + dj;
+    if (ni >= 0 && ni < total.d1 && nj >= 0 && nj < total.d2) return {total.values + offsetIn(total, ni, nj, 0), nullptr};
+    return lineAt(component, ownerOfCell(ni, nj, 0), total.d3);
+}
+
+// A SimSpace component's value just beyond row (i, j) along z: at K = k.
+double simBeyond(Component component, int i, int j, int k) { return lineAt(component, ownerOfCell(i, j, k), 1).first(); }
 
 template <bool Split>
 inline double valueAt(const float* p, const float* q, int n) {
@@ -218,26 +245,26 @@ struct ZFactors {
 // parts); Ez, Ey one cell further along x; Ez, Ex further along y; Ey, Ex further along
 // z (zEy, zEx).
 struct LayerMagneticRow {
-    float *hxy, *hxz, *hyx, *hyz, *hzx, *hzy;
-    const float *exy, *exz, *eyx, *eyz, *ezx, *ezy;
+    float* h[6];        // Hxy, Hxz, Hyx, Hyz, Hzx, Hzy
+    const float* e[6];  // Exy, Exz, Eyx, Eyz, Ezx, Ezy
     Pair xEz, xEy, yEz, yEx, zEy, zEx;
     RowFactors x, y;
     ZFactors z;
+
+    // The same row from `by` cells further on.
+    void advance(int by) {
+        for (float*& p : h) p += by;
+        for (const float*& p : e) p += by;
+        for (Pair* p : {&xEz, &xEy, &yEz, &yEx, &zEy, &zEx}) *p = {p->p + by, p->q + by};
+        z = z.shifted(by);
+    }
 };
 
 void layerMagneticCells(int n, const LayerMagneticRow& r) {
-    float* __restrict hxy = r.hxy;
-    float* __restrict hxz = r.hxz;
-    float* __restrict hyx = r.hyx;
-    float* __restrict hyz = r.hyz;
-    float* __restrict hzx = r.hzx;
-    float* __restrict hzy = r.hzy;
-    const float* __restrict exy = r.exy;
-    const float* __restrict exz = r.exz;
-    const float* __restrict eyx = r.eyx;
-    const float* __restrict eyz = r.eyz;
-    const float* __restrict ezx = r.ezx;
-    const float* __restrict ezy = r.ezy;
+    float *__restrict hxy = r.h[0], *__restrict hxz = r.h[1], *__restrict hyx = r.h[2];
+    float *__restrict hyz = r.h[3], *__restrict hzx = r.h[4], *__restrict hzy = r.h[5];
+    const float *__restrict exy = r.e[0], *__restrict exz = r.e[1], *__restrict eyx = r.e[2];
+    const float *__restrict eyz = r.e[3], *__restrict ezx = r.e[4], *__restrict ezy = r.e[5];
     const float *__restrict xEz1 = r.xEz.p, *__restrict xEz2 = r.xEz.q;
     const float *__restrict xEy1 = r.xEy.p, *__restrict xEy2 = r.xEy.q;
     const float *__restrict yEz1 = r.yEz.p, *__restrict yEz2 = r.yEz.q;
@@ -266,12 +293,21 @@ void layerMagneticCells(int n, const LayerMagneticRow& r) {
 // Drivers: own Hx, Hy, Hz (their parts); Hz, Hy one cell back along x; Hz, Hx back along
 // y; Hy, Hx back along z.
 struct LayerElectricRow {
-    float *exy, *exz, *eyx, *eyz, *ezx, *ezy;
-    float *exyInt, *exzInt, *eyxInt, *eyzInt, *ezxInt, *ezyInt;
-    const float *hxy, *hxz, *hyx, *hyz, *hzx, *hzy;
+    float* e[6];        // Exy, Exz, Eyx, Eyz, Ezx, Ezy
+    float* eInt[6];     // their integrals
+    const float* h[6];  // Hxy, Hxz, Hyx, Hyz, Hzx, Hzy
     Pair xHz, xHy, yHz, yHx, zHy, zHx;
     RowFactors x, y;
     ZFactors z;
+
+    // The same row from `by` cells further on.
+    void advance(int by) {
+        for (float*& p : e) p += by;
+        for (float*& p : eInt) p += by;
+        for (const float*& p : h) p += by;
+        for (Pair* p : {&xHz, &xHy, &yHz, &yHx, &zHy, &zHx}) *p = {p->p + by, p->q + by};
+        z = z.shifted(by);
+    }
 };
 
 inline float electricPart(double keep, double p, double drivenTerm, double loss, float pInt) {
@@ -279,12 +315,12 @@ inline float electricPart(double keep, double p, double drivenTerm, double loss,
 }
 
 void layerElectricCells(int n, const LayerElectricRow& r) {
-    float *__restrict exy = r.exy, *__restrict exz = r.exz, *__restrict eyx = r.eyx;
-    float *__restrict eyz = r.eyz, *__restrict ezx = r.ezx, *__restrict ezy = r.ezy;
-    float *__restrict exyInt = r.exyInt, *__restrict exzInt = r.exzInt, *__restrict eyxInt = r.eyxInt;
-    float *__restrict eyzInt = r.eyzInt, *__restrict ezxInt = r.ezxInt, *__restrict ezyInt = r.ezyInt;
-    const float *__restrict hxy = r.hxy, *__restrict hxz = r.hxz, *__restrict hyx = r.hyx;
-    const float *__restrict hyz = r.hyz, *__restrict hzx = r.hzx, *__restrict hzy = r.hzy;
+    float *__restrict exy = r.e[0], *__restrict exz = r.e[1], *__restrict eyx = r.e[2];
+    float *__restrict eyz = r.e[3], *__restrict ezx = r.e[4], *__restrict ezy = r.e[5];
+    float *__restrict exyInt = r.eInt[0], *__restrict exzInt = r.eInt[1], *__restrict eyxInt = r.eInt[2];
+    float *__restrict eyzInt = r.eInt[3], *__restrict ezxInt = r.eInt[4], *__restrict ezyInt = r.eInt[5];
+    const float *__restrict hxy = r.h[0], *__restrict hxz = r.h[1], *__restrict hyx = r.h[2];
+    const float *__restrict hyz = r.h[3], *__restrict hzx = r.h[4], *__restrict hzy = r.h[5];
     const float *__restrict xHz1 = r.xHz.p, *__restrict xHz2 = r.xHz.q;
     const float *__restrict xHy1 = r.xHy.p, *__restrict xHy2 = r.xHy.q;
     const float *__restrict yHz1 = r.yHz.p, *__restrict yHz2 = r.yHz.q;
@@ -358,46 +394,50 @@ struct PairValue {
     Pair pair() const { return {v, v + 1}; }
 };
 
+// The split parts of a slab and the electric integrals, in the order xy, xz, yx, yz, zx, zy.
+Grid3 PmlSlab::*const magneticParts[6] = {&PmlSlab::Hxy, &PmlSlab::Hxz, &PmlSlab::Hyx,
+                                          &PmlSlab::Hyz, &PmlSlab::Hzx, &PmlSlab::Hzy};
+Grid3 PmlSlab::*const electricParts[6] = {&PmlSlab::Exy, &PmlSlab::Exz, &PmlSlab::Eyx,
+                                          &PmlSlab::Eyz, &PmlSlab::Ezx, &PmlSlab::Ezy};
+Grid3 PmlSlab::*const electricIntegrals[6] = {&PmlSlab::ExyInt, &PmlSlab::ExzInt, &PmlSlab::EyxInt,
+                                              &PmlSlab::EyzInt, &PmlSlab::EzxInt, &PmlSlab::EzyInt};
+
+// The rows of six grids of a slab at the cell an owner describes.
+template <typename Pointer>
+void rowsAt(PmlSlab& slab, Grid3 PmlSlab::*const (&grids)[6], const CellOwner& o, Pointer (&rows)[6]) {
+    const std::size_t n = offsetIn(slab.*grids[0], o.a, o.b, o.c);
+    for (int p = 0; p < 6; ++p) rows[p] = (slab.*grids[p]).values + n;
+}
+
+// The two parts of a component in the row of `next`, one step along x or y from the
+// row `here` of a slab, whose parts in the grid `extent` start at `own`: by stride when
+// `next` lies in the same slab inside that grid, else from the region that owns it.
+Pair neighbourRow(const PmlSlab& slab, const Grid3& extent, const CellOwner& here, const CellOwner& next, Pair own,
+                  Component component, int count) {
+    if (next.slab == &slab && next.a >= 0 && next.a < extent.d1 && next.b >= 0 && next.b < extent.d2) {
+        const std::ptrdiff_t stride =
+            (static_cast<std::ptrdiff_t>(next.a - here.a) * extent.d2 + (next.b - here.b)) * extent.d3;
+        return {own.p + stride, own.q + stride};
+    }
+    return pairOf(lineAt(component, next, count));
+}
+
 void layerMagneticSegment(int I, int J, const Segment& seg) {
     PmlSlab& slab = *seg.owner.slab;
     const int n = seg.count, L = plan.L;
     const std::size_t zIndex = static_cast<std::size_t>(seg.K0 + L);
     const CellOwner& o = seg.owner;
-    const std::size_t h = offsetIn(slab.Hxy, o.a, o.b, o.c), e = offsetIn(slab.Exy, o.a, o.b, o.c);
     LayerMagneticRow r;
-    r.hxy = slab.Hxy.values + h;
-    r.hxz = slab.Hxz.values + h;
-    r.hyx = slab.Hyx.values + h;
-    r.hyz = slab.Hyz.values + h;
-    r.hzx = slab.Hzx.values + h;
-    r.hzy = slab.Hzy.values + h;
-    r.exy = slab.Exy.values + e;
-    r.exz = slab.Exz.values + e;
-    r.eyx = slab.Eyx.values + e;
-    r.eyz = slab.Eyz.values + e;
-    r.ezx = slab.Ezx.values + e;
-    r.ezy = slab.Ezy.values + e;
-    // The rows further along x and y: in the same slab a plane or a row of the electric
-    // extent further on, else in the region that owns them.
+    rowsAt(slab, magneticParts, o, r.h);
+    rowsAt(slab, electricParts, o, r.e);
+    // The rows further along x and y.
     const CellOwner front = ownerOfCell(I + 1, J, seg.K0), up = ownerOfCell(I, J + 1, seg.K0);
-    if (front.slab == &slab && front.a < slab.Exy.d1) {
-        const std::size_t plane = static_cast<std::size_t>(slab.Exy.d2) * static_cast<std::size_t>(slab.Exy.d3);
-        r.xEz = {r.ezx + plane, r.ezy + plane};
-        r.xEy = {r.eyx + plane, r.eyz + plane};
-    } else {
-        r.xEz = pairOf(lineAt(Component::Ez, front, n));
-        r.xEy = pairOf(lineAt(Component::Ey, front, n));
-    }
-    if (up.slab == &slab && up.b < slab.Exy.d2) {
-        const std::size_t row = static_cast<std::size_t>(slab.Exy.d3);
-        r.yEz = {r.ezx + row, r.ezy + row};
-        r.yEx = {r.exy + row, r.exz + row};
-    } else {
-        r.yEz = pairOf(lineAt(Component::Ez, up, n));
-        r.yEx = pairOf(lineAt(Component::Ex, up, n));
-    }
-    r.zEy = {r.eyx + 1, r.eyz + 1};
-    r.zEx = {r.exy + 1, r.exz + 1};
+    r.xEz = neighbourRow(slab, slab.Exy, o, front, {r.e[4], r.e[5]}, Component::Ez, n);
+    r.xEy = neighbourRow(slab, slab.Exy, o, front, {r.e[2], r.e[3]}, Component::Ey, n);
+    r.yEz = neighbourRow(slab, slab.Exy, o, up, {r.e[4], r.e[5]}, Component::Ez, n);
+    r.yEx = neighbourRow(slab, slab.Exy, o, up, {r.e[0], r.e[1]}, Component::Ex, n);
+    r.zEy = {r.e[2] + 1, r.e[3] + 1};
+    r.zEx = {r.e[0] + 1, r.e[1] + 1};
     const std::size_t xIndex = static_cast<std::size_t>(I + L), yIndex = static_cast<std::size_t>(J + L);
     r.x = {plan.magneticDecayData[0][xIndex], plan.magneticDriveData[0][xIndex], 0.0};
     r.y = {plan.magneticDecayData[1][yIndex], plan.magneticDriveData[1][yIndex], 0.0};
@@ -417,10 +457,10 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
         // entry is the first cell of the region above.
         float ey1[shortRow], ey2[shortRow], ex1[shortRow], ex2[shortRow];
         for (int k = 0; k < c; ++k) {
-            ey1[k] = r.eyx[k + 1];
-            ey2[k] = r.eyz[k + 1];
-            ex1[k] = r.exy[k + 1];
-            ex2[k] = r.exz[k + 1];
+            ey1[k] = r.e[2][k + 1];
+            ey2[k] = r.e[3][k + 1];
+            ex1[k] = r.e[0][k + 1];
+            ex2[k] = r.e[1][k + 1];
         }
         ey1[c] = ey.v[0];
         ey2[c] = ey.v[1];
@@ -433,55 +473,24 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
     }
     layerMagneticCells(n - 1, r);
     LayerMagneticRow last = r;
-    for (float** p : {&last.hxy, &last.hxz, &last.hyx, &last.hyz, &last.hzx, &last.hzy}) *p += c;
-    for (const float** p : {&last.exy, &last.exz, &last.eyx, &last.eyz, &last.ezx, &last.ezy}) *p += c;
-    for (Pair* p : {&last.xEz, &last.xEy, &last.yEz, &last.yEx}) *p = {p->p + c, p->q + c};
+    last.advance(c);
     last.zEy = ey.pair();
     last.zEx = ex.pair();
-    last.z = r.z.shifted(c);
     layerMagneticCells(1, last);
 }
 
-template <bool UpSplit, bool FrontSplit>
-void simMagneticAt(int i, int j, Line exUp, Line ezUp, Line ezFront, Line eyFront, double exTop, double eyTop) {
-    const std::size_t n = offsetIn(fields.Ex, i, j, 0);
-    simMagneticRow<UpSplit, FrontSplit>(plan.nz, fields.Hx.values + n, fields.Hy.values + n, fields.Hz.values + n,
-                                        fields.Ex.values + n, fields.Ey.values + n, fields.Ez.values + n, exUp, ezUp,
-                                        ezFront, eyFront, exTop, eyTop);
-}
-
 void simMagneticSegment(int i, int j) {
-    const int nz = plan.nz;
-    Line exUp, ezUp, ezFront, eyFront;
+    const Line exUp = simNeighbour(Component::Ex, i, j, 0, 1), ezUp = simNeighbour(Component::Ez, i, j, 0, 1);
+    const Line ezFront = simNeighbour(Component::Ez, i, j, 1, 0), eyFront = simNeighbour(Component::Ey, i, j, 1, 0);
+    const double exTop = simBeyond(Component::Ex, i, j, plan.nz), eyTop = simBeyond(Component::Ey, i, j, plan.nz);
     const std::size_t n = offsetIn(fields.Ex, i, j, 0);
-    if (j + 1 < plan.ny) {
-        exUp = {fields.Ex.values + n + nz, nullptr};
-        ezUp = {fields.Ez.values + n + nz, nullptr};
-    } else {
-        const CellOwner up = ownerOfCell(i, j + 1, 0);
-        exUp = lineAt(Component::Ex, up, nz);
-        ezUp = lineAt(Component::Ez, up, nz);
-    }
-    if (i + 1 < plan.nx) {
-        const std::size_t plane = static_cast<std::size_t>(plan.ny) * nz;
-        ezFront = {fields.Ez.values + n + plane, nullptr};
-        eyFront = {fields.Ey.values + n + plane, nullptr};
-    } else {
-        const CellOwner front = ownerOfCell(i + 1, j, 0);
-        ezFront = lineAt(Component::Ez, front, nz);
-        eyFront = lineAt(Component::Ey, front, nz);
-    }
-    const CellOwner top = ownerOfCell(i, j, nz);
-    const double exTop = lineAt(Component::Ex, top, 1).first(), eyTop = lineAt(Component::Ey, top, 1).first();
-    const bool upSplit = exUp.q != nullptr, frontSplit = ezFront.q != nullptr;
-    if (!upSplit && !frontSplit)
-        simMagneticAt<false, false>(i, j, exUp, ezUp, ezFront, eyFront, exTop, eyTop);
-    else if (upSplit && !frontSplit)
-        simMagneticAt<true, false>(i, j, exUp, ezUp, ezFront, eyFront, exTop, eyTop);
-    else if (!upSplit)
-        simMagneticAt<false, true>(i, j, exUp, ezUp, ezFront, eyFront, exTop, eyTop);
-    else
-        simMagneticAt<true, true>(i, j, exUp, ezUp, ezFront, eyFront, exTop, eyTop);
+    withFlags(
+        [&](auto upSplit, auto frontSplit) {
+            simMagneticRow<decltype(upSplit)::value, decltype(frontSplit)::value>(
+                plan.nz, fields.Hx.values + n, fields.Hy.values + n, fields.Hz.values + n, fields.Ex.values + n,
+                fields.Ey.values + n, fields.Ez.values + n, exUp, ezUp, ezFront, eyFront, exTop, eyTop);
+        },
+        exUp.q != nullptr, ezFront.q != nullptr);
 }
 
 void magneticRow(int I, int J) {
@@ -496,70 +505,35 @@ void magneticRow(int I, int J) {
     }
 }
 
-template <bool DownSplit, bool BackSplit>
-void simElectricRuns(int i, int j, Line hzDown, Line hxDown, Line hzBack, Line hyBack, double hyBelow,
-                     double hxBelow) {
+void simElectricSegment(int i, int j) {
+    const Line hzDown = simNeighbour(Component::Hz, i, j, 0, -1), hxDown = simNeighbour(Component::Hx, i, j, 0, -1);
+    const Line hzBack = simNeighbour(Component::Hz, i, j, -1, 0), hyBack = simNeighbour(Component::Hy, i, j, -1, 0);
+    const double hyBelow = simBeyond(Component::Hy, i, j, -1), hxBelow = simBeyond(Component::Hx, i, j, -1);
     const std::size_t n = offsetIn(fields.Ex, i, j, 0);
     float *ex = fields.Ex.values + n, *ey = fields.Ey.values + n, *ez = fields.Ez.values + n;
     const float *hx = fields.Hx.values + n, *hy = fields.Hy.values + n, *hz = fields.Hz.values + n;
     const std::size_t row = static_cast<std::size_t>(i) * plan.ny + j;
     for (std::uint32_t r = plan.simRowRunsData[row]; r < plan.simRowRunsData[row + 1]; ++r) {
         const MaterialRun& run = plan.runsData[r];
-        int k0 = run.begin;
         if (run.material == 1) {  // perfect conductor
             for (int k = run.begin; k < run.end; ++k) ex[k] = ey[k] = ez[k] = 0.0f;
             continue;
         }
         const MaterialCoefficients& m = plan.table[run.material];
-        const bool lossy = run.material != 0;
-        if (k0 == 0) {
-            if (lossy)
-                simElectricFirstCell<true>(ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow, m);
-            else
-                simElectricFirstCell<false>(ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow, m);
-            k0 = 1;
-        }
-        if (lossy)
-            simElectricCells<DownSplit, BackSplit, true>(k0, run.end, ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack,
-                                                         hyBack, m);
-        else
-            simElectricCells<DownSplit, BackSplit, false>(k0, run.end, ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack,
-                                                          hyBack, m);
+        withFlags(
+            [&](auto downSplit, auto backSplit, auto lossy) {
+                constexpr bool Lossy = decltype(lossy)::value;
+                int k0 = run.begin;
+                if (k0 == 0) {
+                    simElectricFirstCell<Lossy>(ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack, hyBack, hyBelow,
+                                                hxBelow, m);
+                    k0 = 1;
+                }
+                simElectricCells<decltype(downSplit)::value, decltype(backSplit)::value, Lossy>(
+                    k0, run.end, ex, ey, ez, hx, hy, hz, hzDown, hxDown, hzBack, hyBack, m);
+            },
+            hzDown.q != nullptr, hzBack.q != nullptr, run.material != 0);
     }
-}
-
-void simElectricSegment(int i, int j) {
-    const int nz = plan.nz;
-    Line hzDown, hxDown, hzBack, hyBack;
-    const std::size_t n = offsetIn(fields.Hx, i, j, 0);
-    if (j > 0) {
-        hzDown = {fields.Hz.values + n - nz, nullptr};
-        hxDown = {fields.Hx.values + n - nz, nullptr};
-    } else {
-        const CellOwner down = ownerOfCell(i, j - 1, 0);
-        hzDown = lineAt(Component::Hz, down, nz);
-        hxDown = lineAt(Component::Hx, down, nz);
-    }
-    if (i > 0) {
-        const std::size_t plane = static_cast<std::size_t>(plan.ny) * nz;
-        hzBack = {fields.Hz.values + n - plane, nullptr};
-        hyBack = {fields.Hy.values + n - plane, nullptr};
-    } else {
-        const CellOwner back = ownerOfCell(i - 1, j, 0);
-        hzBack = lineAt(Component::Hz, back, nz);
-        hyBack = lineAt(Component::Hy, back, nz);
-    }
-    const CellOwner below = ownerOfCell(i, j, -1);
-    const double hyBelow = lineAt(Component::Hy, below, 1).first(), hxBelow = lineAt(Component::Hx, below, 1).first();
-    const bool downSplit = hzDown.q != nullptr, backSplit = hzBack.q != nullptr;
-    if (!downSplit && !backSplit)
-        simElectricRuns<false, false>(i, j, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow);
-    else if (downSplit && !backSplit)
-        simElectricRuns<true, false>(i, j, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow);
-    else if (!downSplit)
-        simElectricRuns<false, true>(i, j, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow);
-    else
-        simElectricRuns<true, true>(i, j, hzDown, hxDown, hzBack, hyBack, hyBelow, hxBelow);
 }
 
 // The factors of the electric parts of a material along x or y at one coordinate, and
@@ -579,57 +553,26 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     const int L = plan.L, n = seg.count;
     const std::size_t zIndex = static_cast<std::size_t>(seg.K0 + L);
     const CellOwner& o = seg.owner;
-    const std::size_t h = offsetIn(slab.Hxy, o.a, o.b, o.c), e = offsetIn(slab.Exy, o.a, o.b, o.c);
-    float* part[6] = {slab.Exy.values + e, slab.Exz.values + e, slab.Eyx.values + e,
-                      slab.Eyz.values + e, slab.Ezx.values + e, slab.Ezy.values + e};
-    float* integral[6] = {slab.ExyInt.values + e, slab.ExzInt.values + e, slab.EyxInt.values + e,
-                          slab.EyzInt.values + e, slab.EzxInt.values + e, slab.EzyInt.values + e};
+    LayerElectricRow r;
+    rowsAt(slab, electricParts, o, r.e);
+    rowsAt(slab, electricIntegrals, o, r.eInt);
+    float* const (&part)[6] = r.e;
+    float* const (&integral)[6] = r.eInt;
     // Entries on the low outer faces of the box (I, J or K = -L) are the wall: their
     // integrals advance, their values are not updated.
     if (I == -L || J == -L) {
         for (int p = 0; p < 6; ++p) integrateCells(n, part[p], integral[p]);
         return;
     }
-    LayerElectricRow r;
-    r.exy = part[0];
-    r.exz = part[1];
-    r.eyx = part[2];
-    r.eyz = part[3];
-    r.ezx = part[4];
-    r.ezy = part[5];
-    r.exyInt = integral[0];
-    r.exzInt = integral[1];
-    r.eyxInt = integral[2];
-    r.eyzInt = integral[3];
-    r.ezxInt = integral[4];
-    r.ezyInt = integral[5];
-    r.hxy = slab.Hxy.values + h;
-    r.hxz = slab.Hxz.values + h;
-    r.hyx = slab.Hyx.values + h;
-    r.hyz = slab.Hyz.values + h;
-    r.hzx = slab.Hzx.values + h;
-    r.hzy = slab.Hzy.values + h;
-    // The rows back along x and y: in the same slab a plane or a row of the magnetic
-    // extent back, else in the region that owns them.
+    rowsAt(slab, magneticParts, o, r.h);
+    // The rows back along x and y.
     const CellOwner back = ownerOfCell(I - 1, J, seg.K0), down = ownerOfCell(I, J - 1, seg.K0);
-    if (back.slab == &slab && back.a >= 0) {
-        const std::size_t plane = static_cast<std::size_t>(slab.Hxy.d2) * static_cast<std::size_t>(slab.Hxy.d3);
-        r.xHz = {r.hzx - plane, r.hzy - plane};
-        r.xHy = {r.hyx - plane, r.hyz - plane};
-    } else {
-        r.xHz = pairOf(lineAt(Component::Hz, back, n));
-        r.xHy = pairOf(lineAt(Component::Hy, back, n));
-    }
-    if (down.slab == &slab && down.b >= 0) {
-        const std::size_t row = static_cast<std::size_t>(slab.Hxy.d3);
-        r.yHz = {r.hzx - row, r.hzy - row};
-        r.yHx = {r.hxy - row, r.hxz - row};
-    } else {
-        r.yHz = pairOf(lineAt(Component::Hz, down, n));
-        r.yHx = pairOf(lineAt(Component::Hx, down, n));
-    }
-    r.zHy = {r.hyx - 1, r.hyz - 1};
-    r.zHx = {r.hxy - 1, r.hxz - 1};
+    r.xHz = neighbourRow(slab, slab.Hxy, o, back, {r.h[4], r.h[5]}, Component::Hz, n);
+    r.xHy = neighbourRow(slab, slab.Hxy, o, back, {r.h[2], r.h[3]}, Component::Hy, n);
+    r.yHz = neighbourRow(slab, slab.Hxy, o, down, {r.h[4], r.h[5]}, Component::Hz, n);
+    r.yHx = neighbourRow(slab, slab.Hxy, o, down, {r.h[0], r.h[1]}, Component::Hx, n);
+    r.zHy = {r.h[2] - 1, r.h[3] - 1};
+    r.zHx = {r.h[0] - 1, r.h[1] - 1};
     const CellOwner below = ownerOfCell(I, J, seg.K0 - 1);
     const bool ownBelow = below.slab == &slab;
 
@@ -659,13 +602,8 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
         LayerElectricRow cells = r;
         cells.x = electricFactors(m.material, 0, static_cast<std::size_t>(I + L));
         cells.y = electricFactors(m.material, 1, static_cast<std::size_t>(J + L));
-        cells.z = electricZFactors(m.material, zIndex + static_cast<std::size_t>(begin));
-        for (float** p : {&cells.exy, &cells.exz, &cells.eyx, &cells.eyz, &cells.ezx, &cells.ezy, &cells.exyInt,
-                          &cells.exzInt, &cells.eyxInt, &cells.eyzInt, &cells.ezxInt, &cells.ezyInt})
-            *p += begin;
-        for (const float** p : {&cells.hxy, &cells.hxz, &cells.hyx, &cells.hyz, &cells.hzx, &cells.hzy}) *p += begin;
-        for (Pair* p : {&cells.xHz, &cells.xHy, &cells.yHz, &cells.yHx, &cells.zHy, &cells.zHx})
-            *p = {p->p + begin, p->q + begin};
+        cells.z = electricZFactors(m.material, zIndex);
+        cells.advance(begin);
         int count = end - begin;
         const bool foreignFirst = begin == 0 && !ownBelow && !wallFirst;
         if (shortRun && (wallFirst || foreignFirst)) {
@@ -683,14 +621,14 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
                 hx2[0] = hx.v[1];
             }
             for (int k = 1; k < count; ++k) {
-                hy1[k] = cells.hyx[k - 1];
-                hy2[k] = cells.hyz[k - 1];
-                hx1[k] = cells.hxy[k - 1];
-                hx2[k] = cells.hxz[k - 1];
+                hy1[k] = cells.h[2][k - 1];
+                hy2[k] = cells.h[3][k - 1];
+                hx1[k] = cells.h[0][k - 1];
+                hx2[k] = cells.h[1][k - 1];
             }
             cells.zHy = {hy1, hy2};
             cells.zHx = {hx1, hx2};
-            float* const wallPart[6] = {cells.exy, cells.exz, cells.eyx, cells.eyz, cells.ezx, cells.ezy};
+            float* const (&wallPart)[6] = cells.e;
             float kept[6];
             for (int p = 0; p < 6; ++p) kept[p] = wallPart[p][0];
             layerElectricCells(count, cells);
@@ -705,13 +643,7 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
             first.zHy = hy.pair();
             first.zHx = hx.pair();
             layerElectricCells(1, first);
-            for (float** p : {&cells.exy, &cells.exz, &cells.eyx, &cells.eyz, &cells.ezx, &cells.ezy, &cells.exyInt,
-                              &cells.exzInt, &cells.eyxInt, &cells.eyzInt, &cells.ezxInt, &cells.ezyInt})
-                *p += 1;
-            for (const float** p : {&cells.hxy, &cells.hxz, &cells.hyx, &cells.hyz, &cells.hzx, &cells.hzy}) *p += 1;
-            for (Pair* p : {&cells.xHz, &cells.xHy, &cells.yHz, &cells.yHx, &cells.zHy, &cells.zHx})
-                *p = {p->p + 1, p->q + 1};
-            cells.z = cells.z.shifted(1);
+            cells.advance(1);
             --count;
         }
         layerElectricCells(count, cells);
