@@ -40,6 +40,8 @@ class ErrorPaths(RunDirCase):
         # name: (command, how a good run is broken, words of the message)
         cases = {
             "no sim.cfg": ("snapshots", lambda d: remove(f"{d}/sim.cfg"), "sim.cfg does not exist"),
+            "a scene instead of sim.cfg": ("export", lambda d: os.rename(f"{d}/sim.cfg", f"{d}/scene.toml"),
+                                           "holds scene.toml: write its configuration with 'velmora --write-cfg"),
             "short value line": ("snapshots", lambda d: replace(f"{d}/sim.cfg", "12 10 8", "12 10"),
                                  "nx ny nz"),
             "no snapshots": ("snapshots", lambda d: [remove(f"{d}/pic_0000{n}.dat") for n in (0, 5)],

@@ -178,7 +178,12 @@ def read_config(path):
 def run_config(rundir, name="sim.cfg"):
     path = os.path.join(rundir, name)
     if not os.path.isfile(path):
-        raise PlotError(f"configuration file {path} does not exist")
+        hint = ""
+        if os.path.isfile(os.path.join(rundir, "scene.toml")):
+            # the tool reads configuration files; velmora writes the one of a scene
+            hint = (f"; {rundir} holds scene.toml: write its configuration with "
+                    f"'velmora --write-cfg {rundir} scene.cfg' and add '--config scene.cfg'")
+        raise PlotError(f"configuration file {path} does not exist{hint}")
     return read_config(path)
 
 
