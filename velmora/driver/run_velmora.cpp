@@ -31,6 +31,7 @@
 #include "velmora/output/stimulus_record.h"
 #include "velmora/output/volume_snapshot.h"
 #include "velmora/solver/field_storage.h"
+#include "velmora/solver/halo_exchange.h"
 #include "velmora/solver/run_setup.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -190,6 +191,9 @@ int runOnce(int argc, char** argv) {
         const double wallSeconds = std::chrono::duration<double>(Clock::now() - runStart).count();
         const double cells = paddedCellCount(config.nx, config.ny, config.nz, config.pmlLayers);
         std::fputs(formatRunStatistics(wallSeconds, loopSeconds, config.stepCount, cells).c_str(), outputStream());
+        if (distributedRun())
+            std::fprintf(outputStream(), "Statistics: halo exchange %.3f s of the loop (%.1f%%) on process 0\n",
+                         haloExchangeSeconds(), loopSeconds > 0.0 ? 100.0 * haloExchangeSeconds() / loopSeconds : 0.0);
         std::fflush(outputStream());
     }
     return 0;

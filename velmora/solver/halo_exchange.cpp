@@ -3,6 +3,8 @@
 // as bytes.
 #include "velmora/solver/halo_exchange.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -78,14 +80,18 @@ void unpack(const std::vector<float>& buffer, const std::vector<PlanePiece>& pie
     }
 }
 
+double exchangeSeconds = 0.0;
+
 // Sends plane `sent` to process `to` and receives plane `received` from process `from`
 // (either -1 for none) of the electric or the magnetic components.
 void exchangePlanes(int sent, int to, int received, int from, bool electric) {
+    const double start = omp_get_wtime();
     const std::vector<float> outgoing = to >= 0 ? pack(piecesOfPlane(sent, electric)) : std::vector<float>{};
     const std::vector<PlanePiece> incoming = from >= 0 ? piecesOfPlane(received, electric) : std::vector<PlanePiece>{};
     std::vector<float> buffer(totalValues(incoming));
     exchangeFloats(outgoing, to, buffer, from);
     if (from >= 0) unpack(buffer, incoming);
+    exchangeSeconds += omp_get_wtime() - start;
 }
 
 }  // namespace
@@ -97,6 +103,8 @@ void exchangeElectricHalo() {
     const int after = group.rank + 1 < group.size ? group.rank + 1 : -1;
     exchangePlanes(domain.firstPlane, before, domain.endPlane, after, true);
 }
+
+double haloExchangeSeconds() { return exchangeSeconds; }
 
 void exchangeMagneticHalo() {
     const ProcessGroup& group = processGroup();

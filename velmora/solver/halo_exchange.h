@@ -14,4 +14,8 @@ void exchangeElectricHalo();
 // before its first: after the magnetic update of that plane, before the electric update.
 void exchangeMagneticHalo();
 
+// Seconds this process spent in both exchanges since the start (packing, sending,
+// waiting for the neighbours and unpacking).
+double haloExchangeSeconds();
+
 }  // namespace velmora
