@@ -77,6 +77,7 @@ RUNS = {
         (SCENE_B, 8, 1, []),                      # one plane per process
         (SNAPSHOT_Z, 3, 1, ["--layer-grading=staggered"]),  # the magnetic stretch grids too
         (SNAPSHOT_Y, 3, 1, ["--volume=10:E_z,H_total,E_total"]),  # volume files of every cell
+        (SNAPSHOT_Y, 4, 1, ["--volume=20:H_x", "--x-cuts=-2,0,11"]),  # with processes of x-slab planes only
     ],
     # Runs that stop: a stimulus that is not finite, a field that grows beyond the
     # floats (a time step above the Courant limit); every process stops alike.
@@ -89,7 +90,10 @@ RUNS = {
 
 
 def launcher(processes, threads):
-    command = ["mpirun", "--oversubscribe", "--bind-to", "none", "-np", str(processes),
+    # No single-copy transfers between the processes: where ptrace is restricted
+    # (containers), Open MPI would fall back with a warning on standard error.
+    command = ["mpirun", "--oversubscribe", "--bind-to", "none", "--mca", "btl_vader_single_copy_mechanism", "none",
+               "-np", str(processes),
                "-x", f"OMP_NUM_THREADS={threads}", "-x", "OMP_WAIT_POLICY=passive"]
     if os.geteuid() == 0:
         command.insert(1, "--allow-run-as-root")

@@ -1,5 +1,6 @@
 #include "velmora/output/volume_snapshot.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,22 +31,34 @@ void appendUInt64(std::string& bytes, std::uint64_t value) {
     for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<char>((value >> (8 * b)) & 0xFFu));
 }
 
-// In a distributed run each process probes the cells of its own x-planes and the first
-// process receives them all (empty elsewhere).
+// In a distributed run each process probes the cells of its own x-planes (x fastest,
+// then y, then z, as the file holds them) and the first process places the blocks of
+// all processes by their x ranges (empty elsewhere): no process holds a table of the
+// whole grid but the first, which writes it.
 std::vector<float> distributedModeValues(int mode) {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
-    const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
-    std::vector<int> owner(cells);
+    const PlaneRange own = ownedPlanes(0, nx);
     std::vector<double> mine;
-    std::size_t n = 0;
+    mine.reserve(static_cast<std::size_t>(own.count()) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz));
     for (int z = 0; z < nz; ++z)
         for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x, ++n) {
-                owner[n] = ownerOfPlane(x);
-                if (ownsPlane(x)) mine.push_back(static_cast<float>(probeField(x, y, z, mode)));
-            }
-    const std::vector<double> all = gatherInItemOrder(owner, mine);
-    return std::vector<float>(all.begin(), all.end());  // each a float widened: exact
+            for (int x = own.begin; x < own.end; ++x) mine.push_back(static_cast<float>(probeField(x, y, z, mode)));
+    const std::vector<double> all = gatherToFirst(mine);
+    std::vector<float> values;
+    if (!writesRunFiles()) return values;
+    values.resize(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz));
+    std::size_t at = 0;
+    for (std::size_t r = 0; r + 1 < domain.cuts.size(); ++r) {
+        // The SimSpace planes of process r (none for a process of x-slab planes only).
+        const int first = std::max(domain.cuts[r], 0), end = std::min(domain.cuts[r + 1], nx);
+        for (int z = 0; z < nz && first < end; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = first; x < end; ++x)
+                    // each a float widened to double and back: exact
+                    values[(static_cast<std::size_t>(z) * ny + static_cast<std::size_t>(y)) * nx + x] =
+                        static_cast<float>(all[at++]);
+    }
+    return values;
 }
 
 // The probed values of one mode in VTK order as little-endian float32 bytes. Planes of
