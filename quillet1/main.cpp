@@ -7,11 +7,13 @@
 #include "quillet1/command_line.h"
 #include "quillet1/quillet1_run.h"
 #include "quillet1/run_environment.h"
+#include "quillet1/run_signals.h"
 
 int main(int argc, char** argv) {
     // Without its console descriptors the run cannot report anything, not even this.
     if (!quillet1::openStandardDescriptors()) return -1;
     const int answered = quillet1::takeQuillet1Arguments(argc, argv, stdout, stderr);
     if (answered != quillet1::RUN_DEMONSTRATION) return answered;
+    const quillet1::RunSignalHandlers signalHandlers;
     return quillet1::runQuillet1(quillet1::standardEnvironment());
 }

@@ -3,6 +3,7 @@
 #include "quillet1/field_update.h"
 #include "quillet1/quillet1_state.h"
 #include "quillet1/reports.h"
+#include "quillet1/run_signals.h"
 #include "quillet1/setup.h"
 #include "quillet1/viz_output.h"
 
@@ -17,6 +18,19 @@ void printIterationStart(const Quillet1State& state, std::FILE* console) {
 // Each iteration prints its number and time, writes a frame if it is due (before
 // the iteration's stimulus, so frame 0 shows the untouched all-zero field), then
 // applies the stimulus and advances the fields by one step.
+// A signal caught while the program holds its handlers ends the run between two
+// iterations, with the index closed after its last whole line.
+void stopIfSignalled(Quillet1State& state, const RunEnvironment& environment) {
+    const int signal = pendingSignal();
+    if (signal == 0) return;
+    std::fflush(environment.console);
+    std::fprintf(environment.errors,
+                 "\n%s at iteration %d: Quillet1c.viz and the frames written end whole. The run stops here.\n",
+                 signalName(signal), state.iteration);
+    closeVizFile(state, environment);
+    throw RunAborted{128 + signal};
+}
+
 void runTimeLoop(Quillet1State& state, const RunEnvironment& environment) {
     for (int iteration = 0; iteration < TIMESTEP_COUNT; ++iteration) {
         beginIteration(state, iteration);
@@ -24,6 +38,7 @@ void runTimeLoop(Quillet1State& state, const RunEnvironment& environment) {
         if (iteration % PLOT_MODULUS == 0) writeEzFrame(state, environment);
         advanceFields(state);
         std::fprintf(environment.console, "\n");
+        stopIfSignalled(state, environment);
     }
 }
 
@@ -36,7 +51,7 @@ void runDemonstration(Quillet1State& state, const RunEnvironment& environment) {
     beginIteration(state, TIMESTEP_COUNT);
     printIterationStart(state, environment.console);
     writeEzFrame(state, environment);
-    closeVizFile(state);
+    closeVizFile(state, environment);
     printClosingReport(state, environment.console);
 }
 

@@ -1,5 +1,10 @@
 #include "quillet1/viz_output.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "quillet1/file_opening.h"
 #include "quillet1/frame_scaling.h"
 
@@ -20,6 +25,29 @@ void writeSamples(const Quillet1State& state, double scalingValue, std::FILE* fi
                 std::fputc(static_cast<unsigned char>(scaledLevel(state.ez[i][j][k], scalingValue)), file);
 }
 
+[[noreturn]] void failWrite(const std::string& name, int error, const RunEnvironment& environment) {
+    std::fprintf(environment.errors, "Could not write %s: %s\n", name.c_str(), std::strerror(error));
+    std::fflush(environment.errors);
+    throw RunAborted{EXIT_CANNOT_WRITE};
+}
+
+// Where the index's next block begins, after the blocks before it reached the disk.
+long indexEnd(std::FILE* file) { return std::ftell(file); }
+
+// Flushes the block of index lines begun at `start`; a block that did not reach the
+// disk whole is cut off, so that the index ends with its last whole line.
+void finishIndexBlock(Quillet1State& state, long start, const RunEnvironment& environment) {
+    std::FILE* file = state.vizFilePointer;
+    if (std::fflush(file) == 0 && std::ferror(file) == 0) return;
+    const int error = errno;
+    if (start >= 0 && ftruncate(fileno(file), start) != 0) {
+        // A device or a pipe keeps what it got.
+    }
+    std::fclose(file);
+    state.vizFilePointer = nullptr;
+    failWrite(VIZ_FILE_NAME, error, environment);
+}
+
 }  // namespace
 
 void openVizFile(Quillet1State& state, const RunEnvironment& environment) {
@@ -28,6 +56,7 @@ void openVizFile(Quillet1State& state, const RunEnvironment& environment) {
     std::fprintf(state.vizFilePointer, "time: %lg %lg\n", state.currentSimulatedTime, state.dt);
     std::fprintf(state.vizFilePointer, "color: vorelGbry.cmap\n");
     std::fprintf(state.vizFilePointer, "\n");
+    finishIndexBlock(state, 0, environment);
 }
 
 void writeEzFrame(Quillet1State& state, const RunEnvironment& environment) {
@@ -43,20 +72,27 @@ void writeEzFrame(Quillet1State& state, const RunEnvironment& environment) {
     std::fprintf(environment.console, "\t%lg(%d) < ez BoB < %lg(%d)", extremes.min,
                  scaledLevel(extremes.min, scalingValue), extremes.max, scaledLevel(extremes.max, scalingValue));
     writeSamples(state, scalingValue, openFilePointer);
-    std::fclose(openFilePointer);
+    const bool written = std::ferror(openFilePointer) == 0;
+    int error = errno;
+    const bool closed = std::fclose(openFilePointer) == 0;
+    if (!closed) error = errno;
+    if (!(written && closed)) failWrite(filename, error, environment);
 
     if (state.vizFilePointer == nullptr) return;
+    const long start = indexEnd(state.vizFilePointer);
     std::fprintf(state.vizFilePointer, "%dx%dx%d %s\n", state.nx + 1, state.ny + 1, state.nz, filename);
     // The box spans the cells actually simulated, nx dx long.
     std::fprintf(state.vizFilePointer, "bbox: 0.0 0.0 0.0 %lg %lg %lg %lg %lg\n", state.nx * state.dx,
                  state.ny * state.dy, state.nz * state.dz, extremes.min, extremes.max);
+    finishIndexBlock(state, start, environment);
 }
 
-void closeVizFile(Quillet1State& state) {
+void closeVizFile(Quillet1State& state, const RunEnvironment& environment) {
     if (state.vizFilePointer == nullptr) return;
-    std::fflush(state.vizFilePointer);
-    std::fclose(state.vizFilePointer);
+    const bool flushed = std::fflush(state.vizFilePointer) == 0;
+    const bool closed = std::fclose(state.vizFilePointer) == 0;
     state.vizFilePointer = nullptr;
+    if (!(flushed && closed)) failWrite(VIZ_FILE_NAME, errno, environment);
 }
 
 }  // namespace quillet1

@@ -3,6 +3,12 @@
 // ("c_%06d.bob": headerless unsigned 8-bit samples, x fastest, then y, then z), and
 // the text index file Quillet1c.viz that lists the frames with their extents,
 // bounding box and value range.
+//
+// Every write and close is checked: a file that cannot be written (a full disk, a
+// file-size limit) prints "Could not write <name>: <system's reason>\n" on the error
+// stream and ends the run with EXIT_CANNOT_WRITE. The index reaches the disk in whole
+// lines: its header and each frame's two lines are flushed as one block, and a block
+// that fails part-way is cut off again.
 #include "quillet1/quillet1_state.h"
 #include "quillet1/run_environment.h"
 
@@ -17,6 +23,6 @@ void openVizFile(Quillet1State& state, const RunEnvironment& environment);
 void writeEzFrame(Quillet1State& state, const RunEnvironment& environment);
 
 // Flushes and closes the index file; nothing is written at its end.
-void closeVizFile(Quillet1State& state);
+void closeVizFile(Quillet1State& state, const RunEnvironment& environment);
 
 }  // namespace quillet1

@@ -31,7 +31,7 @@ TEST(Quillet1Frames, AllZeroFrameIsAllZeroLevelAndListedWithZeroRange) {
     auto state = testing::makeWaveguide(test.environment);
     openVizFile(*state, test.environment);
     std::string bytes = writeFrame(*state, test, 0);
-    closeVizFile(*state);
+    closeVizFile(*state, test.environment);
 
     EXPECT_EQ(bytes, std::string(25137, '\x7f'));
     EXPECT_EQ(test.console.text(), "\t0(127) < ez BoB < 0(127)");
@@ -54,7 +54,7 @@ TEST(Quillet1Frames, ScalesEachFrameByItsLargerExtremeAndTruncates) {
     state->ez[100][10][8] = 1.0;
     state->ez[50][20][0] = 0.5;
     std::string bytes = writeFrame(*state, test, 995);
-    closeVizFile(*state);
+    closeVizFile(*state, test.environment);
 
     auto at = [&](int i, int j, int k) { return static_cast<unsigned char>(bytes.at(i + 133 * (j + 21 * k))); };
     EXPECT_EQ(at(7, 3, 2), 88);     // 127 - 38.1 = 88.9, truncated

@@ -18,7 +18,7 @@ int currentStep = -1;
 struct sigaction earlierActions[handledCount];
 char note[160];
 
-extern "C" void markSignal(int signal) {
+extern "C" void markRunSignal(int signal) {
     if (pendingSignal == 0) pendingSignal = signal;
 }
 
@@ -28,7 +28,7 @@ RunSignalHandlers::RunSignalHandlers() {
     pendingSignal = 0;
     currentStep = -1;
     struct sigaction action {};
-    action.sa_handler = markSignal;
+    action.sa_handler = markRunSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int s = 0; s < handledCount; ++s) {
