@@ -1,18 +1,15 @@
 #include "velmora/config/scene/scene_file_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
-#include <limits>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <toml++/toml.h>
 
 #include "velmora/config/scene/material_library.h"
+#include "velmora/config/scene/scene_values.h"
 #include "velmora/config/stimulus_extensions.h"
 
 namespace velmora {
@@ -24,38 +21,6 @@ constexpr double waveImpedance = 376.730313668;  // of free space, ohms
 // Positions within this fraction of a cell of a cell face count as on the face, so
 // that 0.3 m with 0.01 m cells is the face of cell 30 although 0.3/0.01 < 30 in binary.
 constexpr double faceTolerance = 1e-6;
-constexpr const char* axisNames[] = {"x", "y", "z"};
-
-using Vector3 = std::array<double, 3>;
-
-// Every value of the configuration file is single precision. A value read from the
-// scene lies within that range (number() sees to it); one derived from several (a run
-// length in periods, an envelope width from a tiny bandwidth) may not, and becomes an
-// infinity, which the configuration reader refuses, rather than an undefined conversion.
-float toSingle(double value) {
-    constexpr double largest = std::numeric_limits<float>::max();
-    if (value > largest) return std::numeric_limits<float>::infinity();
-    if (value < -largest) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
-std::string formatNumber(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    return buffer;
-}
-
-const char* typeName(const toml::node& node) {
-    switch (node.type()) {
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "an array";
-        case toml::node_type::string: return "a string";
-        case toml::node_type::integer: return "an integer";
-        case toml::node_type::floating_point: return "a number";
-        case toml::node_type::boolean: return "a boolean";
-        default: return "a date or time";
-    }
-}
 
 // The waveforms of a scene's source: the stimulus type each becomes and the keys it
 // needs and allows besides those of every source (amplitude, component, soft).
@@ -76,33 +41,17 @@ const WaveformKeys waveforms[] = {
 
 const char* const fieldModeNames[] = {"H_total", "H_x", "H_y", "H_z", "E_x", "E_y", "E_z", "E_total"};
 
-class SceneReader {
+// Reads the sections of a scene in the order they depend on one another, converting
+// metres to cells; its values and their faults come through SceneValues.
+class SceneReader : private SceneValues {
 public:
-    explicit SceneReader(std::string path) : path_(std::move(path)) {}
+    explicit SceneReader(std::string path) : SceneValues(std::move(path)) {}
 
     SceneReadResult read(const toml::table& root);
-    void syntaxError(const toml::parse_error& error);
-    std::vector<std::string> takeErrors();
+    using SceneValues::syntaxError;
+    using SceneValues::takeErrors;
 
 private:
-    // Reporting.
-    void error(const toml::source_region& where, const std::string& key, const std::string& message);
-    void checkKeys(const toml::table& table, const std::string& prefix, const std::set<std::string>& allowed);
-
-    // Typed values: nullopt when absent or faulty (a faulty one is reported).
-    std::optional<double> number(const toml::table& t, const char* key, const std::string& keyPath, const char* unit);
-    std::optional<double> positive(const toml::table& t, const char* key, const std::string& keyPath, const char* unit);
-    std::optional<double> nonNegative(const toml::table& t, const char* key, const std::string& keyPath, const char* unit);
-    std::optional<long long> integer(const toml::table& t, const char* key, const std::string& keyPath, long long low,
-                                     long long high);
-    std::optional<std::string> text(const toml::table& t, const char* key, const std::string& keyPath);
-    std::optional<bool> flag(const toml::table& t, const char* key, const std::string& keyPath);
-    std::optional<Vector3> triple(const toml::table& t, const char* key, const std::string& keyPath, bool positiveOnly);
-    std::optional<std::string> choice(const toml::table& t, const char* key, const std::string& keyPath,
-                                      const std::vector<std::string>& choices);
-    const toml::table* subTable(const toml::table& t, const char* key, const std::string& keyPath);
-    const toml::array* tableArray(const toml::table& t, const char* key);
-
     // Sections, in the order they depend on one another.
     void readSource(const toml::table& root);
     void readMaterials(const toml::table& root);
@@ -121,8 +70,6 @@ private:
                                        const std::string& key);
     int materialIndex(const std::string& name, const toml::source_region& where, const std::string& key);
 
-    std::string path_;
-    std::vector<std::pair<std::uint32_t, std::string>> errors_;  // line, message
     SceneConfig config_;
     bool gridKnown_ = false;
     Vector3 cellSize_{};
@@ -133,176 +80,6 @@ private:
     std::map<std::string, int> usedMaterials_;  // name -> configuration index
     double densestEpsilon_ = 1.0;
 };
-
-// ---------------------------------------------------------------- reporting
-
-void SceneReader::error(const toml::source_region& where, const std::string& key, const std::string& message) {
-    std::ostringstream line;
-    line << path_ << ':' << where.begin.line << ": " << key << ": " << message;
-    errors_.emplace_back(where.begin.line, line.str());
-}
-
-// The errors in the order of their lines in the file.
-std::vector<std::string> SceneReader::takeErrors() {
-    std::stable_sort(errors_.begin(), errors_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> lines;
-    for (auto& [number, text] : errors_) lines.push_back(std::move(text));
-    errors_.clear();
-    return lines;
-}
-
-void SceneReader::syntaxError(const toml::parse_error& failure) {
-    std::ostringstream line;
-    line << path_ << ':' << failure.source().begin.line << ": column " << failure.source().begin.column
-         << ": not TOML: " << failure.description();
-    errors_.emplace_back(failure.source().begin.line, line.str());
-}
-
-void SceneReader::checkKeys(const toml::table& table, const std::string& prefix, const std::set<std::string>& allowed) {
-    for (auto&& [key, value] : table) {
-        if (allowed.count(std::string(key.str())) != 0) continue;
-        std::string list;
-        for (const std::string& name : allowed) list += (list.empty() ? "" : ", ") + name;
-        error(key.source(), prefix + std::string(key.str()), "unknown key; expected one of " + list);
-    }
-}
-
-// ---------------------------------------------------------------- typed values
-
-std::optional<double> SceneReader::number(const toml::table& t, const char* key, const std::string& keyPath,
-                                          const char* unit) {
-    const toml::node* node = t.get(key);
-    if (node == nullptr) return std::nullopt;
-    const std::optional<double> value = node->is_number() ? node->value<double>() : std::nullopt;
-    if (!value || !std::isfinite(*value)) {
-        error(node->source(), keyPath, std::string("expected a finite number (") + unit + "), found " + typeName(*node));
-        return std::nullopt;
-    }
-    if (std::fabs(*value) > std::numeric_limits<float>::max()) {
-        error(node->source(), keyPath, std::string("expected a number within single precision (") + unit +
-                                           "), found " + formatNumber(*value));
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> SceneReader::positive(const toml::table& t, const char* key, const std::string& keyPath,
-                                            const char* unit) {
-    const std::optional<double> value = number(t, key, keyPath, unit);
-    if (value && *value <= 0.0) {
-        error(t.get(key)->source(), keyPath, std::string("expected a number above 0 (") + unit + "), found " +
-                                                 formatNumber(*value));
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> SceneReader::nonNegative(const toml::table& t, const char* key, const std::string& keyPath,
-                                               const char* unit) {
-    const std::optional<double> value = number(t, key, keyPath, unit);
-    if (value && *value < 0.0) {
-        error(t.get(key)->source(), keyPath, std::string("expected a number of at least 0 (") + unit + "), found " +
-                                                 formatNumber(*value));
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<long long> SceneReader::integer(const toml::table& t, const char* key, const std::string& keyPath,
-                                              long long low, long long high) {
-    const toml::node* node = t.get(key);
-    if (node == nullptr) return std::nullopt;
-    const std::optional<long long> value = node->is_integer() ? node->value<long long>() : std::nullopt;
-    if (!value || *value < low || *value > high) {
-        const std::string found = value ? std::to_string(*value) : typeName(*node);
-        error(node->source(), keyPath,
-              "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", found " + found);
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<std::string> SceneReader::text(const toml::table& t, const char* key, const std::string& keyPath) {
-    const toml::node* node = t.get(key);
-    if (node == nullptr) return std::nullopt;
-    if (!node->is_string()) {
-        error(node->source(), keyPath, std::string("expected a string, found ") + typeName(*node));
-        return std::nullopt;
-    }
-    return node->value<std::string>();
-}
-
-std::optional<bool> SceneReader::flag(const toml::table& t, const char* key, const std::string& keyPath) {
-    const toml::node* node = t.get(key);
-    if (node == nullptr) return std::nullopt;
-    if (!node->is_boolean()) {
-        error(node->source(), keyPath, std::string("expected true or false, found ") + typeName(*node));
-        return std::nullopt;
-    }
-    return node->value<bool>();
-}
-
-std::optional<Vector3> SceneReader::triple(const toml::table& t, const char* key, const std::string& keyPath,
-                                           bool positiveOnly) {
-    const toml::node* node = t.get(key);
-    if (node == nullptr) return std::nullopt;
-    const toml::array* array = node->as_array();
-    const char* expected = positiveOnly ? "expected [x, y, z], three numbers above 0 (m)" : "expected [x, y, z], three numbers (m)";
-    if (array == nullptr || array->size() != 3) {
-        error(node->source(), keyPath,
-              std::string(expected) + ", found " +
-                  (array ? std::to_string(array->size()) + " value" + (array->size() == 1 ? "" : "s") : typeName(*node)));
-        return std::nullopt;
-    }
-    Vector3 values{};
-    bool sound = true;
-    for (int axis = 0; axis < 3; ++axis) {
-        const toml::node& element = *array->get(static_cast<std::size_t>(axis));
-        const std::optional<double> value = element.is_number() ? element.value<double>() : std::nullopt;
-        if (!value || !std::isfinite(*value) || (positiveOnly && *value <= 0.0)) {
-            error(element.source(), keyPath, std::string(expected) + ", found " + axisNames[axis] + " = " +
-                                                 (value ? formatNumber(*value) : std::string(typeName(element))));
-            sound = false;
-        } else {
-            values[static_cast<std::size_t>(axis)] = *value;
-        }
-    }
-    if (!sound) return std::nullopt;
-    return values;
-}
-
-std::optional<std::string> SceneReader::choice(const toml::table& t, const char* key, const std::string& keyPath,
-                                               const std::vector<std::string>& choices) {
-    const std::optional<std::string> value = text(t, key, keyPath);
-    if (!value) return std::nullopt;
-    for (const std::string& c : choices)
-        if (*value == c) return value;
-    std::string list;
-    for (const std::string& c : choices) list += (list.empty() ? "\"" : ", \"") + c + "\"";
-    error(t.get(key)->source(), keyPath, "expected one of " + list + ", found \"" + *value + "\"");
-    return std::nullopt;
-}
-
-const toml::table* SceneReader::subTable(const toml::table& t, const char* key, const std::string& keyPath) {
-    const toml::node* node = t.get(key);
-    if (node == nullptr) return nullptr;
-    if (!node->is_table()) {
-        error(node->source(), keyPath, std::string("expected a table, found ") + typeName(*node));
-        return nullptr;
-    }
-    return node->as_table();
-}
-
-const toml::array* SceneReader::tableArray(const toml::table& t, const char* key) {
-    const toml::node* node = t.get(key);
-    if (node == nullptr) return nullptr;
-    if (!node->is_array_of_tables()) {
-        error(node->source(), key, std::string("expected tables [[") + key + "]], found " + typeName(*node));
-        return nullptr;
-    }
-    return node->as_array();
-}
 
 // ---------------------------------------------------------------- metres to cells
 
