@@ -64,9 +64,10 @@ test: test-release test-sanitize test-mpi
 native-compare: deps
 	tests/native_build_compare.sh
 
-# A one-minute coverage-guided fuzzing run of the configuration reader (clang, libFuzzer).
+# Coverage-guided fuzzing (clang, libFuzzer): 45 s of the configuration reader, then 45 s
+# of whole runs on tiny grids.
 fuzz-smoke: deps
-	tests/reliability/fuzz_smoke.sh 60
+	tests/reliability/fuzz_smoke.sh 45
 
 clean:
 	rm -rf build

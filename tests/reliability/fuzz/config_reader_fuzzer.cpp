@@ -10,12 +10,7 @@
 // what the rest of the program relies on (every cell inside SimSpace, every painted
 // index in the material table, cadences above 0, ...); a broken promise aborts.
 //
-// Memory cap: a file may legitimately ask for a grid as large as its maxMemory allows,
-// which the reader then allocates and paints. When the maxMemory row reads as more than
-// maxFuzzedMemory, the harness writes maxFuzzedMemory in place of that number before
-// the file is read (the rest of the input is unchanged, so an artifact reproduces when
-// it is given to this program again); everything the reader allocates is then bounded
-// by that figure. The paths of larger limits are covered by the unit tests.
+// The cap on maxMemory: fuzz_input.h.
 #include <unistd.h>
 
 #include <cmath>
@@ -33,60 +28,12 @@
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/storage/storage_estimate.h"
+#include "tests/reliability/fuzz/fuzz_input.h"
 
 namespace {
 
 using namespace velmora;
-
-constexpr std::int64_t maxFuzzedMemory = std::int64_t{1} << 24;  // 16 MiB
-
-std::string runDirectory;
-std::string configPath;
-
-void removeRunDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(runDirectory, ignored);
-}
-
-bool writeInput(const std::string& text) {
-    std::FILE* file = std::fopen(configPath.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// Finds the maxMemory row as the reader will see it (the second value line, read with
-// the reader's own line reader and field scanner) and, when its number exceeds the
-// cap, replaces the number's text by the cap. Returns whether the text changed.
-bool capMaxMemory(std::string& text) {
-    ConfigReader reader;
-    reader.file.reset(std::fopen(configPath.c_str(), "rb"));
-    if (!reader.file) return false;
-    if (readConfigLine(reader) != LineStatus::value || readConfigLine(reader) != LineStatus::value) return false;
-    std::int64_t maxMemory = 0;
-    if (!FieldScanner(reader.line).integer(maxMemory) || maxMemory <= maxFuzzedMemory) return false;
-    // A value line is kept whole; it ends before its newline, or at the end of the file.
-    std::size_t lineEnd = static_cast<std::size_t>(std::ftell(reader.file.get()));
-    if (lineEnd > 0 && text[lineEnd - 1] == '\n') --lineEnd;
-    std::size_t first = lineEnd - reader.line.size();
-    while (isBlank(text[first])) ++first;
-    std::size_t last = first;
-    if (text[last] == '+' || text[last] == '-') ++last;
-    while (last < lineEnd && text[last] >= '0' && text[last] <= '9') ++last;
-    text.replace(first, last - first, std::to_string(maxFuzzedMemory));
-    return true;
-}
-
-[[noreturn]] void broken(const char* promise) {
-    std::fprintf(stderr, "accepted configuration breaks a promise of the reader: %s\n", promise);
-    std::abort();
-}
-
-void require(bool holds, const char* promise) {
-    if (!holds) broken(promise);
-}
+using namespace velmora::fuzzing;
 
 bool insideSimSpace(int x, int y, int z) {
     return 0 <= x && x < config.nx && 0 <= y && y < config.ny && 0 <= z && z < config.nz;
@@ -136,37 +83,15 @@ void checkAcceptedConfiguration() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The input file is rewritten for every input: in memory (/dev/shm) when there is
-    // one, since a disk file system may flush a truncated and rewritten file on close.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "velmora-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    runDirectory = pattern;
-    configPath = runDirectory + "/sim.cfg";
-    std::atexit(removeRunDirectory);
-    std::FILE* nowhere = std::fopen("/dev/null", "w");
-    if (nowhere == nullptr) {
-        std::perror("/dev/null");
-        std::exit(1);
-    }
-    redirectConsole(nowhere, nowhere);
-    setProcessEndHandler(throwProcessEnded);
+    prepareFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    if (!writeInput(text) || (capMaxMemory(text) && !writeInput(text))) {
-        std::perror(configPath.c_str());
-        std::abort();
-    }
+    writeFuzzInput(std::string(reinterpret_cast<const char*>(data), size));
     bool accepted = false;
     try {
-        readConfiguration(runDirectory, configPath);
+        readConfiguration(fuzzRunDirectory(), fuzzConfigPath());
         accepted = true;
     } catch (const ProcessEnded& ended) {
         // Every refusal of the reader ends with exit code 1.
