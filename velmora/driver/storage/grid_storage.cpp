@@ -8,6 +8,7 @@
 
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/process_group.h"
 
 namespace velmora {
 
@@ -45,6 +46,9 @@ void addToTally(MemoryTally& tally, std::int64_t bytes) {
 
 void reportAllocationFailure() {
     std::fputs("Sorry, but you don't have enough memory installed!", outputStream());
+    // A process of a distributed run other than the first has a silent console: its
+    // allocation failure goes to its standard error, before the run ends for all.
+    if (!writesRunFiles()) std::fputs("Sorry, but you don't have enough memory installed!\n", stderr);
     endProcessAlone(1);
 }
 
