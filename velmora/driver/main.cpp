@@ -4,10 +4,9 @@
 // the first one writes the console and every file.
 #include <cstdio>
 
-#include "velmora/driver/storage/console.h"
-#include "velmora/driver/storage/process_group.h"
 #include "velmora/driver/run_velmora.h"
 #include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/process_group.h"
 
 int main(int argc, char** argv) {
     // Without its console descriptors the run cannot report anything, not even this.
