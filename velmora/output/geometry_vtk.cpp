@@ -1,21 +1,19 @@
 #include "velmora/output/geometry_vtk.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "velmora/config/configuration.h"
 #include "velmora/output/text_file_writer.h"
+#include "velmora/output/vtk_image_file.h"
 
 namespace velmora {
 
 namespace {
-
-template <typename Value>
-void appendLittleEndian(std::vector<unsigned char>& bytes, Value value) {
-    for (std::size_t b = 0; b < sizeof(Value); ++b)
-        bytes.push_back(static_cast<unsigned char>(static_cast<std::uint64_t>(value) >> (8 * b)));
-}
 
 // Visits the cells in VTK order: x fastest, then y, then z.
 template <typename Visit>
@@ -38,30 +36,6 @@ std::string shortest(float value) {
 
 }  // namespace
 
-std::string vtkImageText(int nx, int ny, int nz, float dx, float dy, float dz,
-                         const std::vector<VtkCellArray>& arrays) {
-    std::string text = "<?xml version=\"1.0\"?>\n"
-                       "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n";
-    text += formatText("  <ImageData WholeExtent=\"0 %d 0 %d 0 %d\" Origin=\"0 0 0\" Spacing=\"%s %s %s\">\n", nx, ny,
-                       nz, shortest(dx).c_str(), shortest(dy).c_str(), shortest(dz).c_str());
-    text += formatText("    <Piece Extent=\"0 %d 0 %d 0 %d\">\n      <CellData>\n", nx, ny, nz);
-    std::uint64_t offset = 0;
-    for (const VtkCellArray& array : arrays) {
-        text += formatText("        <DataArray type=\"%s\" Name=\"%s\" format=\"appended\" offset=\"%llu\"/>\n",
-                           array.type.c_str(), array.name.c_str(), static_cast<unsigned long long>(offset));
-        offset += 8 + array.bytes.size();
-    }
-    text += "      </CellData>\n    </Piece>\n  </ImageData>\n  <AppendedData encoding=\"raw\">\n   _";
-    for (const VtkCellArray& array : arrays) {
-        std::vector<unsigned char> header;
-        appendLittleEndian(header, static_cast<std::uint64_t>(array.bytes.size()));
-        text.append(header.begin(), header.end());
-        text.append(array.bytes.begin(), array.bytes.end());
-    }
-    text += "\n  </AppendedData>\n</VTKFile>\n";
-    return text;
-}
-
 std::string writeGeometryFiles(const std::string& runDirectory) {
     VtkCellArray material{"material", "UInt16", {}};
     forEachCell([&](int x, int y, int z) { appendLittleEndian(material.bytes, scene.materialGrid[x][y][z]); });
@@ -81,15 +55,15 @@ std::string writeGeometryFiles(const std::string& runDirectory) {
         appendLittleEndian(receiver.bytes, static_cast<std::uint32_t>(r == firstReceiver.end() ? 0 : r->second));
     });
 
-    const float dx = config.dx, dy = config.dy, dz = config.dz;
+    const VtkImageGrid grid{config.nx, config.ny, config.nz,
+                            shortest(config.dx) + " " + shortest(config.dy) + " " + shortest(config.dz)};
     const std::pair<std::string, std::vector<VtkCellArray>> files[] = {
         {runDirectory + "/geometry-materials.vti", {material}},
         {runDirectory + "/geometry-cells.vti", {transmitter, receiver}},
     };
     for (const auto& [path, arrays] : files) {
         bool opened = false;
-        if (!writeWholeFile(path, "wb", vtkImageText(config.nx, config.ny, config.nz, dx, dy, dz, arrays), opened))
-            return path;
+        if (!writeWholeFile(path, "wb", vtkImageText(grid, arrays), opened)) return path;
     }
     return "";
 }

@@ -7,23 +7,12 @@
 //   geometry-cells.vti       cell arrays "transmitter" (UInt8): how often the cell is driven
 //                            (0 for none), and "receiver" (Int32): the number of the first
 //                            receiver on the cell plus 1 (0 for none)
-#include <cstdint>
+//
+// The cell sizes of the Spacing attribute are each written in the shortest form that
+// reads back to the same float.
 #include <string>
-#include <vector>
 
 namespace velmora {
-
-// One cell array: its name, VTK type name ("UInt8", "UInt16", "Int32") and raw bytes.
-struct VtkCellArray {
-    std::string name;
-    std::string type;
-    std::vector<unsigned char> bytes;  // little-endian values, x fastest
-};
-
-// The whole file text of an image of nx x ny x nz cells of size dx, dy, dz (each written
-// in the shortest form that reads back to the same float).
-std::string vtkImageText(int nx, int ny, int nz, float dx, float dy, float dz,
-                         const std::vector<VtkCellArray>& arrays);
 
 // The two geometry files of the current scene; their paths are RUNDIR/geometry-*.vti.
 // Returns the path that could not be written, or "" when both were.

@@ -12,6 +12,7 @@
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/storage/process_group.h"
 #include "velmora/output/text_file_writer.h"
+#include "velmora/output/vtk_image_file.h"
 #include "velmora/solver/field_probe.h"
 
 namespace velmora {
@@ -26,10 +27,6 @@ struct SeriesFrame {
     std::string fileName;
 };
 std::vector<SeriesFrame> seriesFrames;
-
-void appendUInt64(std::string& bytes, std::uint64_t value) {
-    for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<char>((value >> (8 * b)) & 0xFFu));
-}
 
 // In a distributed run each process probes the cells of its own x-planes (x fastest,
 // then y, then z, as the file holds them) and the first process places the blocks of
@@ -139,27 +136,19 @@ std::string volumeSnapshotPath(const std::string& runDirectory, int step) {
 
 std::string volumeSnapshotText() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
-    std::string text = "<?xml version=\"1.0\"?>\n"
-                       "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" "
-                       "header_type=\"UInt64\">\n";
-    text += formatText("  <ImageData WholeExtent=\"0 %d 0 %d 0 %d\" Origin=\"0 0 0\" Spacing=\"%.9g %.9g %.9g\">\n",
-                       nx, ny, nz, static_cast<double>(config.dx), static_cast<double>(config.dy),
-                       static_cast<double>(config.dz));
-    text += formatText("    <Piece Extent=\"0 %d 0 %d 0 %d\">\n      <PointData/>\n      <CellData>\n", nx, ny, nz);
+    const VtkImageGrid grid{nx, ny, nz,
+                            formatText("%.9g %.9g %.9g", static_cast<double>(config.dx),
+                                       static_cast<double>(config.dy), static_cast<double>(config.dz)),
+                            true};
     const std::uint64_t arrayBytes = 4ull * static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) *
                                      static_cast<std::uint64_t>(nz);
-    std::uint64_t offset = 0;
-    for (int mode : volumeOutput.modes) {
-        text += formatText("        <DataArray type=\"Float32\" Name=\"%s\" format=\"appended\" offset=\"%llu\"/>\n",
-                           modeNames[mode], static_cast<unsigned long long>(offset));
-        offset += 8 + arrayBytes;
-    }
-    text += "      </CellData>\n    </Piece>\n  </ImageData>\n  <AppendedData encoding=\"raw\">\n   _";
-    for (int mode : volumeOutput.modes) {
-        appendUInt64(text, arrayBytes);
-        text += modeBytes(mode);
-    }
-    text += "\n  </AppendedData>\n</VTKFile>\n";
+    std::vector<VtkArrayEntry> entries;
+    for (int mode : volumeOutput.modes) entries.push_back({modeNames[mode], "Float32", arrayBytes});
+    // One mode's values at a time, appended as they are probed, so the text is the only
+    // whole copy of the frame.
+    std::string text = vtkImageHead(grid, entries);
+    for (int mode : volumeOutput.modes) appendVtkDataBlock(text, modeBytes(mode));
+    appendVtkImageTail(text);
     return text;
 }
 
