@@ -43,9 +43,13 @@ TEST(KilledRun, LeavesOnlyCompleteLinesInTheTraceAndTheStimulusRecord) {
     SCOPED_TRACE("kill moments drawn with seed " + std::to_string(seed));
     std::mt19937 engine(seed);
     std::uniform_real_distribution<double> moment(0.0, reference.seconds);
+    // Eight kills, and more (up to 24) while none has yet landed mid-run: on a busy
+    // machine the start-up of a child can take longer than the reference run did.
     constexpr int kills = 8;
+    constexpr int mostKills = 24;
     int cutMidRun = 0;
-    for (int k = 0; k < kills; ++k) {
+    int k = 0;
+    for (; k < kills || (cutMidRun == 0 && k < mostKills); ++k) {
         const std::string directory = makeRunDirectory(killedScene());
         ChildOptions options{{directory}};
         options.killAfterSeconds = moment(engine);
@@ -65,7 +69,7 @@ TEST(KilledRun, LeavesOnlyCompleteLinesInTheTraceAndTheStimulusRecord) {
         std::filesystem::remove_all(directory);
     }
     // Moments spread over the run's length: most kills land while it writes.
-    std::cout << cutMidRun << " of " << kills << " kills cut the run while it wrote\n";
+    std::cout << cutMidRun << " of " << k << " kills cut the run while it wrote\n";
     EXPECT_GT(cutMidRun, 0);
     std::filesystem::remove_all(referenceDirectory);
 }
