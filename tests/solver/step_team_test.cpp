@@ -1,6 +1,6 @@
-// The team of the fast step hands out every chunk of both phases exactly once, starts
-// no second-phase chunk before every first-phase chunk has returned, and does so for
-// team sizes above, at and below the chunk count, one step after another.
+// The team of the fast step runs first(c) and second(c) exactly once for every chunk c,
+// second(c) only after first(c) and first(c - 1) have returned, for team sizes above, at
+// and below the chunk count, one step after another.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,25 +12,20 @@ namespace {
 
 constexpr int mostChunks = 40;
 std::atomic<int> firstCalls[mostChunks], secondCalls[mostChunks];
-std::atomic<int> firstsReturned{0}, chunksInStep{0}, secondTooEarly{0};
+std::atomic<int> secondTooEarly{0};
 
-void first(int chunk) {
-    firstCalls[chunk].fetch_add(1);
-    firstsReturned.fetch_add(1);
-}
+void first(int chunk) { firstCalls[chunk].fetch_add(1); }
 
 void second(int chunk) {
-    if (firstsReturned.load() != chunksInStep.load()) secondTooEarly.fetch_add(1);
+    if (firstCalls[chunk].load() != 1 || (chunk > 0 && firstCalls[chunk - 1].load() != 1)) secondTooEarly.fetch_add(1);
     secondCalls[chunk].fetch_add(1);
 }
 
-TEST(StepTeam, EveryChunkOnceAndEveryFirstBeforeAnySecond) {
+TEST(StepTeam, EveryChunkOnceAndEachSecondAfterItsOwnAndThePreviousFirst) {
     for (int threads : {1, 2, 3, 8, 15, 4}) {
         for (int chunks : {1, 2, 7, 16, mostChunks}) {
             for (int step = 0; step < 50; ++step) {
                 for (int c = 0; c < mostChunks; ++c) firstCalls[c] = secondCalls[c] = 0;
-                firstsReturned = 0;
-                chunksInStep = chunks;
                 fast::runInChunks(threads, chunks, first, second);
                 for (int c = 0; c < mostChunks; ++c) {
                     const int expected = c < chunks ? 1 : 0;

@@ -402,10 +402,12 @@ KernelSet chosenKernels() {
 }
 
 // A step on several threads: the x-planes in chunks of about equal work, a few per
-// thread, which the threads take in turn (step_team.h). First the magnetic update of the
-// last plane of every chunk (it reads the still old electric field of the next chunk's
-// first plane), then, once all those are done, the sweep of every chunk. A thread that
-// the machine holds up delays the step by at most the chunk it holds.
+// thread, which the threads take in turn (step_team.h). A thread that takes chunk c
+// first updates the magnetic field of its last plane (which reads the still old
+// electric field of chunk c + 1's first plane), then, once chunk c - 1's last plane is
+// done (the electric update of c's first plane reads it), sweeps the chunk. Chunk c + 1
+// waits likewise for c's last plane before it changes that electric field. A thread that
+// the machine holds up delays only the chunk that waits for it.
 struct SharedStep {
     KernelSet kernels;
     std::vector<int> boundaries;  // chunk c is the planes boundaries[c] <= I < boundaries[c + 1]

@@ -2,16 +2,18 @@
 // The threads of the fast time step: a team that stays alive between steps. Its threads
 // take the chunks of a step in turn as they get a core, and wait by spinning a short
 // while, then sleeping. On a machine that other busy processes share, a waiting thread
-// leaves its core to the threads still working, and a thread that gets no core holds up
-// no one: the others take its chunks. (OpenMP's default waiting spins for milliseconds
+// leaves its core to the threads still working, a thread that gets no core holds up no
+// one (the others take its chunks), and a thread delayed within a chunk holds up only
+// the chunk that waits for it. (OpenMP's default waiting spins for milliseconds
 // at every barrier, and a static share per thread makes every step wait for the thread
 // the machine delays most.) Internal to the solver.
 
 namespace velmora::fast {
 
-// Runs first(chunk) for every chunk 0 <= chunk < chunks, then, once every first(chunk)
-// has returned, second(chunk) for every chunk, on up to `threads` threads, the caller
-// among them; returns when every call has returned. chunks <= 65535. Not reentrant.
+// Runs, for every chunk 0 <= chunk < chunks, first(chunk) and then second(chunk) on the
+// thread that claims the chunk, on up to `threads` threads, the caller among them;
+// second(chunk) starts only once first(chunk - 1) has returned. Returns when every call
+// has returned. chunks <= 65535. Not reentrant.
 void runInChunks(int threads, int chunks, void (*first)(int chunk), void (*second)(int chunk));
 
 }  // namespace velmora::fast
