@@ -29,45 +29,44 @@ std::uint32_t largestMagnitude(const float* values, std::size_t count) {
     return largest;
 }
 
-// The grid being scanned, in chunks taken by the threads of the fast step's team (not
+// The grids being scanned, in chunks taken by the threads of the fast step's team (not
 // by OpenMP, whose waiting threads would spin between the scans and the steps and hold
-// the cores the step's threads need).
+// the cores the step's threads need). Chunk c scans its share of every grid.
 constexpr int mostChunks = 256;
 struct Scan {
-    const float* values = nullptr;
-    std::size_t count = 0;
+    const Grid3* grids[3] = {};
     int chunks = 1;
     std::uint32_t largest[mostChunks] = {};
 };
 Scan scan;
 
 void scanChunk(int c) {
-    const std::size_t begin = scan.count * static_cast<std::size_t>(c) / static_cast<std::size_t>(scan.chunks);
-    const std::size_t end = scan.count * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(scan.chunks);
-    scan.largest[c] = largestMagnitude(scan.values + begin, end - begin);
+    std::uint32_t largest = 0;
+    for (const Grid3* grid : scan.grids) {
+        const std::size_t count = grid->storedSize();  // the planes this process holds
+        const std::size_t begin = count * static_cast<std::size_t>(c) / static_cast<std::size_t>(scan.chunks);
+        const std::size_t end = count * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(scan.chunks);
+        largest = std::max(largest, largestMagnitude(grid->values + begin, end - begin));
+    }
+    scan.largest[c] = largest;
 }
 
 void nothing(int) {}
 
-bool gridIsFinite(const Grid3& grid) {
-    const std::size_t count = grid.storedSize();  // the planes this process holds
-    // Below about a million values one thread scans faster than a team starts.
-    const int threads = omp_in_parallel() ? 1 : omp_get_max_threads();
-    const int chunks = count < (std::size_t{1} << 20) ? 1 : std::clamp(threads, 1, mostChunks);
-    if (chunks == 1) return largestMagnitude(grid.values, count) < exponentBits;
-    scan.values = grid.values;
-    scan.count = count;
-    scan.chunks = chunks;
-    fast::runInChunks(chunks, chunks, scanChunk, nothing);
-    std::uint32_t largest = 0;
-    for (int c = 0; c < chunks; ++c) largest = std::max(largest, scan.largest[c]);
-    return largest < exponentBits;
-}
-
 }  // namespace
 
 bool simSpaceElectricFieldIsFinite() {
-    return gridIsFinite(fields.Ex) && gridIsFinite(fields.Ey) && gridIsFinite(fields.Ez);
+    scan.grids[0] = &fields.Ex;
+    scan.grids[1] = &fields.Ey;
+    scan.grids[2] = &fields.Ez;
+    // Below about 200 thousand values one thread scans as fast as a team starts.
+    const std::size_t values = 3 * fields.Ex.storedSize();
+    const int threads = omp_in_parallel() ? 1 : omp_get_max_threads();
+    scan.chunks = values < 200000 ? 1 : std::clamp(threads, 1, mostChunks);
+    fast::runInChunks(scan.chunks, scan.chunks, scanChunk, nothing);
+    std::uint32_t largest = 0;
+    for (int c = 0; c < scan.chunks; ++c) largest = std::max(largest, scan.largest[c]);
+    return largest < exponentBits;
 }
 
 }  // namespace velmora
