@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tests/support/text_patterns.h"
 
 namespace velmora::testing {
 namespace {
@@ -43,11 +43,7 @@ TEST_F(VelmoraProgram, AcceptedRunPrintsSummaryAndMemoryReportByteForByte) {
     ASSERT_FALSE(reference.empty());
     ASSERT_GE(result.output.size(), reference.size());
     EXPECT_EQ(result.output.substr(0, reference.size()), reference);
-    const std::regex progressThenEnd(
-        "(Working\\.\\.\\. \b[|/\\-\\\\]  Time: [ 0-9.]{5,6}( [pn])?s \\(Step #[0-9]+, Complete: [0-9]+\\.[0-9]{2}%\\)"
-        " - Remaining: [0-9]+:[0-9]{2}:[0-9]{2}:[0-9]{2}         \r){105}"
-        "\n\n\\*{11} FINISHED \\*{15}\n\n");
-    EXPECT_TRUE(std::regex_match(result.output.substr(reference.size()), progressThenEnd))
+    EXPECT_TRUE(isProgressThenEnd(result.output.substr(reference.size()), 105))
         << result.output.substr(reference.size());
     EXPECT_TRUE(std::filesystem::exists(workDirectory + "/run/stimulus.out"));
 }

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 #include "tests/run/run_directory.h"
+#include "tests/support/text_patterns.h"
 
 namespace velmora {
 namespace {
@@ -50,16 +50,15 @@ TEST_F(WholeRun, WritesEveryFileInItsFormat) {
     ASSERT_GT(steps, 50);
     // Header: one line per receiver cell (3 + 1 + 1), then one record per step.
     ASSERT_EQ(trace.size(), 1u + 5u + static_cast<std::size_t>(steps));
-    const std::regex number("-?[0-9]\\.[0-9]{6}e[-+][0-9]{2}");
     for (std::size_t r = 6; r < trace.size(); ++r) {
         const auto values = testing::splitFields(trace[r]);
         ASSERT_EQ(values.size(), 6u) << trace[r];
-        for (const auto& value : values) ASSERT_TRUE(std::regex_match(value, number)) << value;
+        for (const auto& value : values) ASSERT_TRUE(testing::isSixDigitExponent(value)) << value;
     }
     for (const auto& line : stimulusLines) {
         const auto values = testing::splitFields(line);
         ASSERT_EQ(values.size(), 2u);
-        for (const auto& value : values) ASSERT_TRUE(std::regex_match(value, number)) << value;
+        for (const auto& value : values) ASSERT_TRUE(testing::isSixDigitExponent(value)) << value;
     }
     // Snapshots every 10 steps, plane of constant x with 4 layers: 20 rows of 20 values.
     std::vector<std::string> expected = {"output.dat", "sim.cfg", "stimulus.out"};
