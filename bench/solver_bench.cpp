@@ -105,8 +105,8 @@ double secondsFor(int steps) {
 }
 
 void benchmarkSolver(const Options& options) {
-    std::printf("%-8s %-7s %-8s %7s %6s %12s %12s\n", "padded", "layers", "interior", "threads", "steps",
-                "Mcells/s", "interior/s");
+    std::printf("%-8s %-7s %-8s %7s %6s %12s %12s\n", "padded", "layers", "interior", "threads", "steps", "Mcells/s",
+                "interior/s");
     for (int padded : options.paddedSizes) {
         for (int layers : options.layerCounts) {
             // The same interior with and without layers: the interior of the padded box.

@@ -17,15 +17,16 @@ int takeQuillet1Arguments(int argc, const char* const* argv, std::FILE* console,
         const std::string_view argument = argv[index];
         if (argument == "--help" || argument == "-h") {
             std::fputs(quillet1UsageLine(), console);
-            std::fputs("\nRuns the fixed waveguide demonstration: a 0.0229 m x 0.0102 m rectangular\n"
-                       "waveguide, five free-space wavelengths long, driven at 10 GHz, 1000 steps on a\n"
-                       "132 x 20 x 9 grid. Writes the z-component of the electric field every fifth\n"
-                       "step as brick-of-bytes volumes c_NNNNNN.bob with their index Quillet1c.viz\n"
-                       "into the working directory. Without arguments it runs the demonstration.\n"
-                       "\nOptions:\n"
-                       "  -h, --help    print this help and exit\n"
-                       "  --version     print the version and exit\n",
-                       console);
+            std::fputs(
+                "\nRuns the fixed waveguide demonstration: a 0.0229 m x 0.0102 m rectangular\n"
+                "waveguide, five free-space wavelengths long, driven at 10 GHz, 1000 steps on a\n"
+                "132 x 20 x 9 grid. Writes the z-component of the electric field every fifth\n"
+                "step as brick-of-bytes volumes c_NNNNNN.bob with their index Quillet1c.viz\n"
+                "into the working directory. Without arguments it runs the demonstration.\n"
+                "\nOptions:\n"
+                "  -h, --help    print this help and exit\n"
+                "  --version     print the version and exit\n",
+                console);
             return EXIT_COMPLETED;
         }
         if (argument == "--version") {

@@ -35,7 +35,7 @@ inline constexpr int OPEN_ATTEMPTS = 10;
 inline constexpr int EXIT_COMPLETED = 0;
 inline constexpr int EXIT_NO_MEMORY = 1;
 inline constexpr int EXIT_CANNOT_OPEN = 2;
-inline constexpr int EXIT_BAD_OPTION = 3;  // an unknown option on the command line
+inline constexpr int EXIT_BAD_OPTION = 3;    // an unknown option on the command line
 inline constexpr int EXIT_CANNOT_WRITE = 4;  // a volume or index file could not be written or closed
 // A run stopped by SIGINT, SIGTERM, SIGHUP or SIGXFSZ ends with 128 + the signal.
 

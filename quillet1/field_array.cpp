@@ -13,8 +13,8 @@ namespace {
 
 [[noreturn]] void reportNoMemory(const std::string& name, int extent1, int extent2, int extent3,
                                  const RunEnvironment& environment) {
-    std::fprintf(environment.errors, "Not enough memory for the field array %s (%d x %d x %d doubles)\n",
-                 name.c_str(), extent1, extent2, extent3);
+    std::fprintf(environment.errors, "Not enough memory for the field array %s (%d x %d x %d doubles)\n", name.c_str(),
+                 extent1, extent2, extent3);
     throw RunAborted{EXIT_NO_MEMORY};
 }
 

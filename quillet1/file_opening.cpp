@@ -14,11 +14,9 @@ std::FILE* openWithRetries(const std::string& path, const char* mode, const std:
         std::FILE* file = std::fopen(path.c_str(), mode);
         if (file != nullptr) return file;
         const int openError = errno;
-        std::fprintf(environment.errors, "Difficulty opening %s : %s\n", displayName.c_str(),
-                     std::strerror(openError));
+        std::fprintf(environment.errors, "Difficulty opening %s : %s\n", displayName.c_str(), std::strerror(openError));
         std::fflush(environment.errors);
-        if (attempt < environment.openAttempts && environment.pauseBetweenAttempts)
-            environment.pauseBetweenAttempts();
+        if (attempt < environment.openAttempts && environment.pauseBetweenAttempts) environment.pauseBetweenAttempts();
     }
     std::fprintf(environment.errors, "Giving up on %s after %d attempts\n", displayName.c_str(),
                  environment.openAttempts);

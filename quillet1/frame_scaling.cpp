@@ -20,8 +20,7 @@ FrameExtremes findEzExtremes(const Quillet1State& state) {
 }
 
 double frameNorm(const FrameExtremes& extremes) {
-    double norm = std::fabs(extremes.min) < std::fabs(extremes.max) ? std::fabs(extremes.max)
-                                                                     : std::fabs(extremes.min);
+    double norm = std::fabs(extremes.min) < std::fabs(extremes.max) ? std::fabs(extremes.max) : std::fabs(extremes.min);
     if (norm == 0.0) norm = 2.220446049250313e-16;  // 2^-52, the double machine epsilon
     return norm;
 }

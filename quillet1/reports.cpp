@@ -73,8 +73,7 @@ void printClosingReport(const Quillet1State& state, std::FILE* console) {
     std::fprintf(console, "\n");
     std::fprintf(console, "\n");
     printRunParameters(state, console);
-    std::fprintf(console, "Time simulated was %lg seconds, %d timesteps\n", state.totalSimulatedTime,
-                 TIMESTEP_COUNT);
+    std::fprintf(console, "Time simulated was %lg seconds, %d timesteps\n", state.totalSimulatedTime, TIMESTEP_COUNT);
     std::fprintf(console, "\n");
     std::fprintf(console, "3D output scaling parameters:\n");
     std::fprintf(console, "Autoscaling every timestep\n");

@@ -18,11 +18,11 @@ void pauseOneSecond();
 void* obtainFromHeap(std::size_t bytes);
 
 struct RunEnvironment {
-    std::string directory;        // "" for the working directory
-    std::FILE* console = stdout;  // reports, the iteration lines, frame extremes
-    std::FILE* errors = stderr;   // failure messages
-    int openAttempts = OPEN_ATTEMPTS;  // attempts at opening one output file
-    std::function<void()> pauseBetweenAttempts = pauseOneSecond;  // called between two attempts
+    std::string directory;                                            // "" for the working directory
+    std::FILE* console = stdout;                                      // reports, the iteration lines, frame extremes
+    std::FILE* errors = stderr;                                       // failure messages
+    int openAttempts = OPEN_ATTEMPTS;                                 // attempts at opening one output file
+    std::function<void()> pauseBetweenAttempts = pauseOneSecond;      // called between two attempts
     std::function<void*(std::size_t)> obtainMemory = obtainFromHeap;  // released with std::free
 };
 

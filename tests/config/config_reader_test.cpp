@@ -64,7 +64,8 @@ TEST_F(ConfigReaderTest, FormatOtherThanThreeIsRefusedAtOnce) {
         const ReaderRun run = read(first + "\n-1\n-1\n-1\n0\n");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.output, "Opening configfile " + configPath() + "\n\n");
-        EXPECT_EQ(run.error, "WARNING!!\n\nThis configfile (" + configPath() + ") is NOT suitable for this program.\n\n");
+        EXPECT_EQ(run.error,
+                  "WARNING!!\n\nThis configfile (" + configPath() + ") is NOT suitable for this program.\n\n");
     }
 }
 
@@ -88,17 +89,16 @@ TEST_P(SingleFault, PrintsItsWarningsThenTheOneVerdict) {
 }
 
 const FaultCase faultCases[] = {
-    {"NegativeMemory", [](ConfigText& c) { c.maxMemory = "-1"; },
-     "WARNING: max. allowed memory is less than 0!\n"},
+    {"NegativeMemory", [](ConfigText& c) { c.maxMemory = "-1"; }, "WARNING: max. allowed memory is less than 0!\n"},
     {"NegativeConductivity", [](ConfigText& c) { c.maxConductivity = "-0.5"; },
      "WARNING: max. conductivity is less than 0!\n"},
-    {"NegativeStretching", [](ConfigText& c) { c.maxStretching = "-1"; },
-     "WARNING: max. stretching is less than 0!\n"},
+    {"NegativeStretching", [](ConfigText& c) { c.maxStretching = "-1"; }, "WARNING: max. stretching is less than 0!\n"},
     {"ZeroExponent", [](ConfigText& c) { c.stretchingExponent = "0"; },
      "WARNING: stretching-exponent must not be 0!\n"},
     {"NegativeLength", [](ConfigText& c) { c.simulationLength = "-1e-9"; },
      "WARNING: length of simulation is less than 0!\n"},
-    {"NegativeCellsEachAxisInTurn", [](ConfigText& c) {
+    {"NegativeCellsEachAxisInTurn",
+     [](ConfigText& c) {
          c.cells = "-1 -2 -3";
          c.materialBoxes = c.transmitterBoxes = c.receiverBoxes = {};
      },
@@ -124,43 +124,58 @@ const FaultCase faultCases[] = {
     {"NegativePosition", [](ConfigText& c) { c.snapshot = "10 1 -1 -1"; },
      "WARNING: snapshot plane position is out of range!\nWARNING: snapshot mode is not valid!\n"},
     {"NegativeLayers", [](ConfigText& c) { c.pmlLayers = "-1"; }, "WARNING: number of PM-Layers is less than 0!\n"},
-    {"NegativeMaterialCountMeansNoLines", [](ConfigText& c) {
+    {"NegativeMaterialCountMeansNoLines",
+     [](ConfigText& c) {
          c.materialCount = "-1";
          c.materials = {};
          c.materialBoxes = {"0 0 0 3 3 3 1"};
      },
      "WARNING: number different materials is less than 0!\n"},
-    {"NegativeEpsilonAndSigma", [](ConfigText& c) { c.materials = {"4 0", "-2 -1"}; },
+    {"NegativeEpsilonAndSigma",
+     [](ConfigText& c) {
+         c.materials = {"4 0", "-2 -1"};
+     },
      "WARNING: epsilon for material 1 is less than 0!\nWARNING: sigma for material 1 is less than 0!\n"},
     {"ZeroEpsilon", [](ConfigText& c) { c.materials = {"0 0.5"}; }, "WARNING: epsilon for material 0 is 0!\n"},
-    {"MaterialBoxReachingTheExtent", [](ConfigText& c) { c.materialBoxes = {"0 0 0 3 3 3 2", "0 0 0 10 3 3 2"}; },
+    {"MaterialBoxReachingTheExtent",
+     [](ConfigText& c) {
+         c.materialBoxes = {"0 0 0 3 3 3 2", "0 0 0 10 3 3 2"};
+     },
      "WARNING: error in material box #1 coordinated\n"},
     {"MaterialBoxWithSwappedCorners", [](ConfigText& c) { c.materialBoxes = {"3 0 0 2 3 3 2"}; },
      "WARNING: error in material box #0 coordinated\n"},
-    {"MaterialBoxOfAnUndefinedMaterial", [](ConfigText& c) { c.materialBoxes = {"0 0 0 1 1 1 3", "0 0 0 1 1 1 -1"}; },
+    {"MaterialBoxOfAnUndefinedMaterial",
+     [](ConfigText& c) {
+         c.materialBoxes = {"0 0 0 1 1 1 3", "0 0 0 1 1 1 -1"};
+     },
      "WARNING: material 3 of material box #0 does not exist!\n"
      "WARNING: material -1 of material box #1 does not exist!\n"},
-    {"NegativeTransmitterBoxCount", [](ConfigText& c) {
+    {"NegativeTransmitterBoxCount",
+     [](ConfigText& c) {
          c.transmitterBoxCount = "-1";
          c.transmitterBoxes = {};
      },
      "WARNING: number of transmitter boxes is less than 0!\n"},
-    {"TransmitterBoxesOutsideOrWithoutStep", [](ConfigText& c) {
+    {"TransmitterBoxesOutsideOrWithoutStep",
+     [](ConfigText& c) {
          c.transmitterBoxes = {"5 5 5 5 5 5 0", "5 5 5 5 5 5 1", "0 0 -1 0 0 0 1"};
      },
      "WARNING: error in transmitter box #0 coordinates \nWARNING: error in transmitter box #2 coordinates \n"},
     {"StimulusComponentNine", [](ConfigText& c) { c.stimulus = "2 1.0 1e-10 3e-11 0 9"; },
      "WARNING: stimulus component of the transmitter is out of range\n"},
-    {"NegativeReceiverBoxCount", [](ConfigText& c) {
+    {"NegativeReceiverBoxCount",
+     [](ConfigText& c) {
          c.receiverBoxCount = "-2";
          c.receiverBoxes = {};
      },
      "WARNING: number of receiver boxes is less than 0!\n"},
-    {"ReceiverBoxesOfModeEightOrStepZero", [](ConfigText& c) {
+    {"ReceiverBoxesOfModeEightOrStepZero",
+     [](ConfigText& c) {
          c.receiverBoxes = {"0 0 0 4 0 0 8 2", "0 0 0 4 0 0 7 0", "0 0 0 9 9 9 0 3"};
      },
      "WARNING: error in receiver box #0 coordinates \nWARNING: error in receiver box #1 coordinates \n"},
-    {"StepCountBeyond32Bits", [](ConfigText& c) {
+    {"StepCountBeyond32Bits",
+     [](ConfigText& c) {
          c.simulationLength = "1e30";
          c.dt = "1e-20";
      },
@@ -176,14 +191,16 @@ const FaultCase faultCases[] = {
      "WARNING: could not read the receiver plot divider!\n"},
     {"MemoryBeyond64Bits", [](ConfigText& c) { c.maxMemory = "9223372036854775808"; },
      "WARNING: could not read the max. allowed memory!\n"},
-    {"RealThatIsNotFinite", [](ConfigText& c) {
+    {"RealThatIsNotFinite",
+     [](ConfigText& c) {
          c.dt = "inf";
          c.maxConductivity = "1e39";
          c.cellSizes = "0.005 nan 0.005";
      },
      "WARNING: could not read the max. conductivity!\nWARNING: could not read the cellsizes dx dy dz!\n"
      "WARNING: could not read the timestep!\n"},
-    {"ListLinesThatDoNotParse", [](ConfigText& c) {
+    {"ListLinesThatDoNotParse",
+     [](ConfigText& c) {
          c.materials = {"4"};
          c.materialBoxes = {"0 0 0 3 3 3"};
          c.transmitterBoxes = {"5 5 x 5 5 5 1", "0 0 0 -1 0 0 1"};
@@ -223,9 +240,9 @@ TEST_F(ConfigReaderTest, HugeBoxCountAtTheEndOfTheFileGivesOneWarning) {
 
 TEST_F(ConfigReaderTest, LineLongerThan3999CharactersIsRefusedByItsNumber) {
     ConfigText c;
-    c.format = "# comment\n\n3";                                // rows start on line 4
-    c.maxConductivity = "1.0" + std::string(3996, ' ');         // 3999 characters: fits
-    c.maxStretching = "1.0" + std::string(3997, ' ');           // 4000 characters, line 6
+    c.format = "# comment\n\n3";                                   // rows start on line 4
+    c.maxConductivity = "1.0" + std::string(3996, ' ');            // 3999 characters: fits
+    c.maxStretching = "1.0" + std::string(3997, ' ');              // 4000 characters, line 6
     c.stretchingExponent = "# " + std::string(4100, 'x') + "\n2";  // long comment, line 7
     const ReaderRun run = read(c);
     EXPECT_EQ(run.exitCode, 1);

@@ -38,9 +38,9 @@ struct ConfigText {
             row(count.value_or(std::to_string(lines.size())));
             for (const std::string& line : lines) row(line);
         };
-        for (const std::string* line : {&format, &maxMemory, &maxConductivity, &maxStretching, &stretchingExponent,
-                                        &simulationLength, &cells, &cellSizes, &dt, &receiverDivider, &snapshot,
-                                        &pmlLayers})
+        for (const std::string* line :
+             {&format, &maxMemory, &maxConductivity, &maxStretching, &stretchingExponent, &simulationLength, &cells,
+              &cellSizes, &dt, &receiverDivider, &snapshot, &pmlLayers})
             row(*line);
         list(materialCount, materials);
         list(materialBoxCount, materialBoxes);

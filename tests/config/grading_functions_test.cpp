@@ -23,10 +23,11 @@ TEST(StretchingProfile, PowerOfTheRelativeDepth) {
         int m;
         double expected;  // for d = 0.02, c = 3
     } cases[] = {
-        {0.02f, 1, 4.0}, {0.02f, 2, 4.0}, {0.02f, 5, 4.0}, {0.02f, -1, 4.0}, {0.01f, 2, 1.75},
+        {0.02f, 1, 4.0}, {0.02f, 2, 4.0}, {0.02f, 5, 4.0},  {0.02f, -1, 4.0}, {0.01f, 2, 1.75},
         {0.01f, 1, 2.5}, {0.0f, 3, 1.0},  {0.01f, -1, 7.0},  // largest stretching at the smallest depth
     };
-    for (const auto& c : cases) EXPECT_NEAR(stretchingProfile(c.x, 0.02f, 3.0f, c.m), c.expected, 1e-6) << c.x << "^" << c.m;
+    for (const auto& c : cases)
+        EXPECT_NEAR(stretchingProfile(c.x, 0.02f, 3.0f, c.m), c.expected, 1e-6) << c.x << "^" << c.m;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(ConfigReaderTest, CourantRemarkIsStrictAndShowsTheRatioOfGoodToActualStep
         std::string remark;
     } cases[] = {
         {"-0.99", "Courant-criterion OK."},
-        {"-1", "Courant-criterion NOT OK! (dt / good) <      1"},  // dt is exactly the limit
+        {"-1", "Courant-criterion NOT OK! (dt / good) <      1"},     // dt is exactly the limit
         {"2e-11", "Courant-criterion NOT OK! (dt / good) <   0.48"},  // limit of 5 mm cells: 9.63 ps
     };
     for (const auto& c : cases) {
@@ -155,11 +155,16 @@ TEST_F(ConfigReaderTest, SummaryListsGridMaterialsAndCells) {
     ASSERT_EQ(run.exitCode, returnedNormally) << run.error;
     const std::string banner(66, '*');
     EXPECT_EQ(run.output.substr(0, run.output.find("Remarks:")),
-              "Opening configfile " + configPath() + "\n\n"
-              "Settings seem to be alright. Starting the computation.\n\n"
-              "\n" + banner + "\nVelmora Version 6.0 - 3D FDTD simulation with split-field GPML absorbing layers\n" +
-                  banner + "\n"
-                  "\nConfiguration file: " + configPath() + "\n\n"
+              "Opening configfile " + configPath() +
+                  "\n\n"
+                  "Settings seem to be alright. Starting the computation.\n\n"
+                  "\n" +
+                  banner + "\nVelmora Version 6.0 - 3D FDTD simulation with split-field GPML absorbing layers\n" +
+                  banner +
+                  "\n"
+                  "\nConfiguration file: " +
+                  configPath() +
+                  "\n\n"
                   "Simulation steps: 5 (6.25e+08ns), dt = 1.25e+08ns, output every 5 steps\n\n"
                   "Simulation space: 0.1000 x 0.1000 x 0.0600 m\xB3\n"
                   "Number of cells:\t10\t20\t30\n"

@@ -80,8 +80,8 @@ TEST(SceneFile, SoundSceneGivesTheValuesOfTheConfigurationRows) {
 }
 
 TEST(SceneFile, GridFromCellsPerWavelengthInTheDensestMaterial) {
-    const std::string text = replaced(replaced(soundScene, "cell_size = 0.01", "cells_per_wavelength = 10"),
-                                      "[run]", "highest_frequency = 3e9\n\n[run]");
+    const std::string text = replaced(replaced(soundScene, "cell_size = 0.01", "cells_per_wavelength = 10"), "[run]",
+                                      "highest_frequency = 3e9\n\n[run]");
     const SceneReadResult result = readSceneText(text, "scene.toml");
     ASSERT_TRUE(result.errors.empty()) << result.errors.front();
     const double expected = 299792458.0 / (3e9 * std::sqrt(5.24) * 10.0);
@@ -102,16 +102,18 @@ TEST(SceneFile, HardSourcesAndTheOtherWaveformsMapToTheirStimulusRows) {
         float start, frequency, shape;
     };
     const Case cases[] = {
-        {"waveform = \"modulated-gaussian\"\nfrequency = 2e9\nbandwidth = 1e9\npeak = 1e-9\nsoft = false\ncomponent = \"x\"",
+        {"waveform = \"modulated-gaussian\"\nfrequency = 2e9\nbandwidth = 1e9\npeak = 1e-9\nsoft = false\ncomponent = "
+         "\"x\"",
          4, 6, 1e-9f, 2e9f, 1e9f},
         {"waveform = \"gaussian\"\nwidth = 5e-11\ncomponent = \"y\"", 2, 4, 2e-10f, 5e-11f, 0.0f},
         {"waveform = \"sine-burst\"\nfrequency = 1e9\nhalf_periods = 4\nsoft = false", 0, 2, 0.0f, 1e9f, 4.0f},
-        {"waveform = \"squared-sine-burst\"\nfrequency = 1e9\nhalf_periods = 2\nstart = 1e-10", 1, 5, 1e-10f, 1e9f, 2.0f},
+        {"waveform = \"squared-sine-burst\"\nfrequency = 1e9\nhalf_periods = 2\nstart = 1e-10", 1, 5, 1e-10f, 1e9f,
+         2.0f},
         {"waveform = \"power-exponential\"\ndecay_rate = 1e10\nexponent = 3\nsoft = false", 3, 2, 0.0f, 1e10f, 3.0f},
     };
     for (const Case& c : cases) {
-        const std::string text = replaced(soundScene, "waveform = \"modulated-gaussian\"\nfrequency = 2.4e9\nbandwidth = 1e9",
-                                          c.source);
+        const std::string text =
+            replaced(soundScene, "waveform = \"modulated-gaussian\"\nfrequency = 2.4e9\nbandwidth = 1e9", c.source);
         const std::string withFrequency = replaced(text, "[[boxes]]", "[materials]\nfrequency = 2.4e9\n\n[[boxes]]");
         const SceneReadResult result = readSceneText(withFrequency, "scene.toml");
         ASSERT_TRUE(result.errors.empty()) << c.source << "\n" << result.errors.front();
@@ -129,9 +131,8 @@ TEST(SceneFile, VolumeOutputTakesItsCadenceAndFieldsInTheirOrder) {
     const SceneReadResult plain = readSceneText(soundScene, "scene.toml");
     ASSERT_TRUE(plain.errors.empty()) << plain.errors.front();
     EXPECT_EQ(plain.config.volumeEvery, 0) << "none without [outputs.volume]";
-    const SceneReadResult volume =
-        readSceneText(soundScene + "\n[outputs.volume]\nevery = 25\nfields = [\"H_total\", \"E_z\", \"E_x\"]\n",
-                      "scene.toml");
+    const SceneReadResult volume = readSceneText(
+        soundScene + "\n[outputs.volume]\nevery = 25\nfields = [\"H_total\", \"E_z\", \"E_x\"]\n", "scene.toml");
     ASSERT_TRUE(volume.errors.empty()) << volume.errors.front();
     EXPECT_EQ(volume.config.volumeEvery, 25);
     EXPECT_EQ(volume.config.volumeModes, (std::vector<int>{0, 6, 4}));
@@ -144,60 +145,83 @@ TEST(SceneFile, ErrorsNameFileLineKeyAndTheGrid) {
         std::vector<std::string> errors;
     };
     const Case cases[] = {
-        {"not TOML", "[grid\n", {"scene.toml:1: column 6: not TOML: Error while parsing table header: expected ']', saw '\\n'"}},
-        {"unknown key", replaced(soundScene, "cell_size = 0.01", "cell_size = 0.01\ncolour = 3"),
+        {"not TOML",
+         "[grid\n",
+         {"scene.toml:1: column 6: not TOML: Error while parsing table header: expected ']', saw '\\n'"}},
+        {"unknown key",
+         replaced(soundScene, "cell_size = 0.01", "cell_size = 0.01\ncolour = 3"),
          {"scene.toml:4: grid.colour: unknown key; expected one of cell_size, cells_per_wavelength, courant, "
           "highest_frequency, size, time_step"}},
-        {"missing table", replaced(soundScene, "[run]\nlength = 2e-9\n", ""),
+        {"missing table",
+         replaced(soundScene, "[run]\nlength = 2e-9\n", ""),
          {"scene.toml:1: run: missing; expected a [run] table with length (s) or periods"}},
-        {"wrong type", replaced(soundScene, "length = 2e-9", "length = \"long\""),
+        {"wrong type",
+         replaced(soundScene, "length = 2e-9", "length = \"long\""),
          {"scene.toml:6: run.length: expected a finite number (s), found a string"}},
-        {"beyond single precision", replaced(soundScene, "length = 2e-9", "length = 1e39"),
+        {"beyond single precision",
+         replaced(soundScene, "length = 2e-9", "length = 1e39"),
          {"scene.toml:6: run.length: expected a number within single precision (s), found 1e+39"}},
-        {"two values of three", replaced(soundScene, "size = [0.2, 0.1, 0.1]", "size = [0.2, 0.1]"),
+        {"two values of three",
+         replaced(soundScene, "size = [0.2, 0.1, 0.1]", "size = [0.2, 0.1]"),
          {"scene.toml:2: grid.size: expected [x, y, z], three numbers above 0 (m), found 2 values"}},
-        {"negative size", replaced(soundScene, "size = [0.2, 0.1, 0.1]", "size = [0.2, -0.1, 0.1]"),
+        {"negative size",
+         replaced(soundScene, "size = [0.2, 0.1, 0.1]", "size = [0.2, -0.1, 0.1]"),
          {"scene.toml:2: grid.size: expected [x, y, z], three numbers above 0 (m), found y = -0.1"}},
-        {"both cell size and per wavelength", replaced(soundScene, "cell_size = 0.01", "cell_size = 0.01\ncells_per_wavelength = 10"),
+        {"both cell size and per wavelength",
+         replaced(soundScene, "cell_size = 0.01", "cell_size = 0.01\ncells_per_wavelength = 10"),
          {"scene.toml:3: grid.cell_size: give cell_size or cells_per_wavelength, not both"}},
-        {"unknown material", replaced(soundScene, "material = \"concrete\"", "material = \"cheese\""),
+        {"unknown material",
+         replaced(soundScene, "material = \"concrete\"", "material = \"cheese\""),
          {"scene.toml:14: boxes[0].material: no material \"cheese\" in [materials] or the library (concrete, brick, "
           "drywall, wood, glass, water, metal, air, vacuum)"}},
-        {"box upside down", replaced(soundScene, "to = [0.12, 0.1, 0.1]", "to = [0.12, 0.1, -0.05]"),
+        {"box upside down",
+         replaced(soundScene, "to = [0.12, 0.1, 0.1]", "to = [0.12, 0.1, -0.05]"),
          {"scene.toml:16: boxes[0]: to z = -0.05 m lies below from z = 0 m"}},
-        {"box outside the grid", replaced(soundScene, "from = [0.1, 0.0, 0.0]\nto = [0.12, 0.1, 0.1]",
-                                          "from = [0.3, 0.0, 0.0]\nto = [0.4, 0.1, 0.1]"),
+        {"box outside the grid",
+         replaced(soundScene, "from = [0.1, 0.0, 0.0]\nto = [0.12, 0.1, 0.1]",
+                  "from = [0.3, 0.0, 0.0]\nto = [0.4, 0.1, 0.1]"),
          {"scene.toml:16: boxes[0]: the box lies outside the grid along x (0.3 to 0.4 m): x runs from 0 to 0.2 m "
           "(cells 0 to 19 of 0.01 m)"}},
-        {"point outside the grid", replaced(soundScene, "at = [0.05, 0.05, 0.05]", "at = [0.05, 0.1, 0.05]"),
+        {"point outside the grid",
+         replaced(soundScene, "at = [0.05, 0.05, 0.05]", "at = [0.05, 0.1, 0.05]"),
          {"scene.toml:19: transmitters[0].at: y = 0.1 m lies outside the grid: y runs from 0 to 0.1 m (cells 0 to 9 of "
           "0.01 m)"}},
-        {"step disagrees between axes", replaced(replaced(soundScene, "to = [0.19, 0.05, 0.05]", "to = [0.19, 0.09, 0.05]"),
-                                                 "cell_size = 0.01", "cell_size = [0.01, 0.02, 0.01]"),
+        {"step disagrees between axes",
+         replaced(replaced(soundScene, "to = [0.19, 0.05, 0.05]", "to = [0.19, 0.09, 0.05]"), "cell_size = 0.01",
+                  "cell_size = [0.01, 0.02, 0.01]"),
          {"scene.toml:24: receivers[0].step: step 0.02 m is 2 cells along one axis and 1 along y; one step serves all "
           "three axes"}},
-        {"unknown field", replaced(soundScene, "step = 0.02", "step = 0.02\nfield = \"E_w\""),
-         {"scene.toml:25: receivers[0].field: expected one of \"H_total\", \"H_x\", \"H_y\", \"H_z\", \"E_x\", \"E_y\", "
+        {"unknown field",
+         replaced(soundScene, "step = 0.02", "step = 0.02\nfield = \"E_w\""),
+         {"scene.toml:25: receivers[0].field: expected one of \"H_total\", \"H_x\", \"H_y\", \"H_z\", \"E_x\", "
+          "\"E_y\", "
           "\"E_z\", \"E_total\", found \"E_w\""}},
-        {"key of another waveform", replaced(soundScene, "bandwidth = 1e9", "bandwidth = 1e9\nwidth = 1e-10"),
+        {"key of another waveform",
+         replaced(soundScene, "bandwidth = 1e9", "bandwidth = 1e9\nwidth = 1e-10"),
          {"scene.toml:12: source.width: not used by the waveform \"modulated-gaussian\""}},
-        {"missing waveform key", replaced(soundScene, "bandwidth = 1e9\n", ""),
+        {"missing waveform key",
+         replaced(soundScene, "bandwidth = 1e9\n", ""),
          {"scene.toml:8: source.bandwidth: missing; the waveform \"modulated-gaussian\" needs it"}},
         {"library material without a frequency",
          replaced(soundScene, "waveform = \"modulated-gaussian\"\nfrequency = 2.4e9\nbandwidth = 1e9",
                   "waveform = \"gaussian\"\nwidth = 1e-10"),
          {"scene.toml:13: boxes[0].material: the values of \"concrete\" depend on the frequency: give "
           "materials.frequency (Hz) or a source with a frequency"}},
-        {"snapshot divider below the receiver divider", soundScene + "\n[outputs]\nreceiver_every = 4\n[outputs.snapshot]\nevery = 2\n",
+        {"snapshot divider below the receiver divider",
+         soundScene + "\n[outputs]\nreceiver_every = 4\n[outputs.snapshot]\nevery = 2\n",
          {"scene.toml:29: outputs.snapshot.every: expected a whole number from 4 to 2147483647, found 2"}},
-        {"volume without its cadence", soundScene + "\n[outputs.volume]\nfields = [\"E_z\"]\n",
+        {"volume without its cadence",
+         soundScene + "\n[outputs.volume]\nfields = [\"E_z\"]\n",
          {"scene.toml:26: outputs.volume.every: missing; expected the steps between volume snapshots"}},
-        {"volume without fields", soundScene + "\n[outputs.volume]\nevery = 5\n",
+        {"volume without fields",
+         soundScene + "\n[outputs.volume]\nevery = 5\n",
          {"scene.toml:26: outputs.volume.fields: missing; expected a list of field names such as [\"E_z\"]"}},
-        {"volume fields not a list", soundScene + "\n[outputs.volume]\nevery = 5\nfields = \"E_z\"\n",
+        {"volume fields not a list",
+         soundScene + "\n[outputs.volume]\nevery = 5\nfields = \"E_z\"\n",
          {"scene.toml:28: outputs.volume.fields: expected a list of one or more of \"H_total\", \"H_x\", \"H_y\", "
           "\"H_z\", \"E_x\", \"E_y\", \"E_z\", \"E_total\", found a string"}},
-        {"volume fields an empty list", soundScene + "\n[outputs.volume]\nevery = 5\nfields = []\n",
+        {"volume fields an empty list",
+         soundScene + "\n[outputs.volume]\nevery = 5\nfields = []\n",
          {"scene.toml:28: outputs.volume.fields: expected a list of one or more of \"H_total\", \"H_x\", \"H_y\", "
           "\"H_z\", \"E_x\", \"E_y\", \"E_z\", \"E_total\", found an empty list"}},
         {"volume field unknown, repeated, not a name",
@@ -208,7 +232,8 @@ TEST(SceneFile, ErrorsNameFileLineKeyAndTheGrid) {
           "scene.toml:29: outputs.volume.fields[2]: \"E_z\" is named twice",
           "scene.toml:29: outputs.volume.fields[3]: expected one of \"H_total\", \"H_x\", \"H_y\", \"H_z\", \"E_x\", "
           "\"E_y\", \"E_z\", \"E_total\", found an integer"}},
-        {"volume key unknown", soundScene + "\n[outputs.volume]\nevery = 5\nfields = [\"E_z\"]\nplane = \"z\"\n",
+        {"volume key unknown",
+         soundScene + "\n[outputs.volume]\nevery = 5\nfields = [\"E_z\"]\nplane = \"z\"\n",
          {"scene.toml:29: outputs.volume.plane: unknown key; expected one of every, fields"}},
         {"every error before the refusal, in line order",
          replaced(replaced(soundScene, "length = 2e-9", "length = -1"), "at = [0.05, 0.05, 0.05]", "at = [0.05, 0.05]"),

@@ -48,9 +48,9 @@ TEST(CommandLineTest, PositionalArgumentsPassUnchangedWithoutOptions) {
         {{}, {}},
         {{"run"}, {"run"}},
         {{"run/", "other.cfg", "ignored"}, {"run/", "other.cfg", "ignored"}},
-        {{"-", "sim.cfg"}, {"-", "sim.cfg"}},               // a lone dash is a name
-        {{"--", "--help"}, {"--help"}},                      // "--" ends the options
-        {{"run", "--help"}, {"run", "--help"}},              // options only before RUNDIR
+        {{"-", "sim.cfg"}, {"-", "sim.cfg"}},    // a lone dash is a name
+        {{"--", "--help"}, {"--help"}},          // "--" ends the options
+        {{"run", "--help"}, {"run", "--help"}},  // options only before RUNDIR
     };
     for (const Case& c : cases) {
         const OptionRun run = takeArguments(c.arguments);

@@ -42,9 +42,9 @@ TEST(DomainPlanes, OwnedPlanesAndOneGhostOnEachSideInEveryGridsOwnIndices) {
         int begin, stop;  // expected stored local planes
     };
     const Case cases[] = {
-        {0, 10, 1, 7},   // SimSpace and the y- and z-slabs: planes 1..6
-        {-3, 3, 0, 0},   // pmlXLow: none
-        {10, 4, 0, 0},   // pmlXHigh, electric extent: none
+        {0, 10, 1, 7},  // SimSpace and the y- and z-slabs: planes 1..6
+        {-3, 3, 0, 0},  // pmlXLow: none
+        {10, 4, 0, 0},  // pmlXHigh, electric extent: none
     };
     for (const Case& c : cases) {
         const PlaneRange stored = storedPlanesFor(first, end, c.origin, c.d1);
@@ -64,7 +64,7 @@ TEST(DomainPlanes, OwnedPlanesAndOneGhostOnEachSideInEveryGridsOwnIndices) {
 
 TEST(DomainPlanes, MaterialGridKeepsTheFacePlaneThatAnOwnedXSlabExtends) {
     const int nx = 10;
-    const PlaneRange low = storedMaterialPlanesFor(-3, -1, nx);   // only pmlXLow planes
+    const PlaneRange low = storedMaterialPlanesFor(-3, -1, nx);  // only pmlXLow planes
     EXPECT_EQ(low.begin, 0);
     EXPECT_EQ(low.end, 1);
     const PlaneRange high = storedMaterialPlanesFor(11, 13, nx);  // only pmlXHigh planes

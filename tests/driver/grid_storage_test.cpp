@@ -52,11 +52,8 @@ TEST(GridStorage, ZeroExtentsGiveEmptyGridsCountedByTheRule) {
         int d1, d2, d3;
         std::int64_t floatBytes, indexBytes;
     } cases[] = {
-        {0, 5, 5, 0, 0},
-        {0, -1, -1, 0, 0},  // the walk never reaches the negative extents
-        {3, 0, 5, 12, 12},
-        {3, 0, -1, 12, 12},
-        {3, 4, 0, 12 + 48, 12 + 48},
+        {0, 5, 5, 0, 0},   {0, -1, -1, 0, 0},  // the walk never reaches the negative extents
+        {3, 0, 5, 12, 12}, {3, 0, -1, 12, 12}, {3, 4, 0, 12 + 48, 12 + 48},
     };
     for (const auto& c : cases) {
         MemoryTally tally;
@@ -73,18 +70,14 @@ TEST(GridStorage, ZeroExtentsGiveEmptyGridsCountedByTheRule) {
 }
 
 TEST(GridStorage, NegativeExtentReachedByTheWalkEndsWithExitCodeOne) {
-    const struct {
-        int d1, d2, d3;
-    } cases[] = {{-1, 4, 5}, {3, -1, 5}, {3, 4, -1}, {-5, 0, 0}};
+    const struct { int d1, d2, d3; } cases[] = {{-1, 4, 5}, {3, -1, 5}, {3, 4, -1}, {-5, 0, 0}};
     for (const auto& c : cases) {
         for (const bool index : {false, true}) {
             CapturedConsole console;
             MemoryTally tally;
             const int code = runCatchingProcessEnd([&] {
-                if (index)
-                    allocateIndexGrid3(c.d1, c.d2, c.d3, tally);
-                else
-                    allocateGrid3(c.d1, c.d2, c.d3, 0.0f, tally);
+                if (index) allocateIndexGrid3(c.d1, c.d2, c.d3, tally);
+                else allocateGrid3(c.d1, c.d2, c.d3, 0.0f, tally);
             });
             EXPECT_EQ(code, 1) << c.d1 << " x " << c.d2 << " x " << c.d3;
             EXPECT_EQ(console.output(), outOfMemory);  // on the output stream, no line end

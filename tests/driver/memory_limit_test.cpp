@@ -41,7 +41,8 @@ TEST(MemoryLimit, OneByteBelowTheEstimateRefusesOnTheErrorStream) {
     const LimitRun run = check(estimateStorage(10, 10, 10, 2), 301611);
     EXPECT_EQ(run.exitCode, -1);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.error, "Sorry,you tried to allocate 301.61 kbytes, but only 301.61 kbytes are allowed. Terminating.\n");
+    EXPECT_EQ(run.error,
+              "Sorry,you tried to allocate 301.61 kbytes, but only 301.61 kbytes are allowed. Terminating.\n");
 }
 
 TEST(MemoryLimit, LimitsBeyondThirtyTwoBitsWork) {

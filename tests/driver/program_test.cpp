@@ -63,8 +63,9 @@ TEST_F(VelmoraProgram, MissingRunDirectoryArgumentEndsWithMinusOne) {
     const ProgramRun result = run("");
     EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.error, "WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n"
-                            "Usage: velmora [OPTIONS] RUNDIR [CONFIGNAME]   (velmora --help lists the options)\n");
+    EXPECT_EQ(result.error,
+              "WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n"
+              "Usage: velmora [OPTIONS] RUNDIR [CONFIGNAME]   (velmora --help lists the options)\n");
 }
 
 }  // namespace

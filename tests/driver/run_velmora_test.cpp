@@ -20,7 +20,10 @@
 namespace velmora::testing {
 namespace {
 
-const std::string defaultMessage = "There was no configname given, using default \xB4" "sim.cfg\xB4" ".\n";
+const std::string defaultMessage =
+    "There was no configname given, using default \xB4"
+    "sim.cfg\xB4"
+    ".\n";
 
 struct EntryRun {
     int exitCode;  // the code the process ended with, or the one runVelmora returned
@@ -44,8 +47,8 @@ protected:
         argv.push_back(nullptr);
         CapturedConsole console;
         int returned = returnedNormally;
-        const int ended = runCatchingProcessEnd(
-            [&] { returned = runVelmora(static_cast<int>(arguments.size()), argv.data()); });
+        const int ended =
+            runCatchingProcessEnd([&] { returned = runVelmora(static_cast<int>(arguments.size()), argv.data()); });
         return {ended == returnedNormally ? returned : ended, console.output(), console.error()};
     }
     void writeConfig(const ConfigText& config, const std::string& name = "sim.cfg") {
@@ -60,8 +63,9 @@ TEST_F(RunVelmoraTest, WithoutArgumentsEndsWithMinusOne) {
     const EntryRun result = run({"velmora"});
     EXPECT_EQ(result.exitCode, -1);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.error, "WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n"
-                            "Usage: velmora [OPTIONS] RUNDIR [CONFIGNAME]   (velmora --help lists the options)\n");
+    EXPECT_EQ(result.error,
+              "WARNING!!\n\nPlease ensure you provide a valid directory-file name as an argument.\n\n"
+              "Usage: velmora [OPTIONS] RUNDIR [CONFIGNAME]   (velmora --help lists the options)\n");
 }
 
 std::size_t progressLineCount(const std::string& output) {
@@ -88,8 +92,8 @@ TEST_F(RunVelmoraTest, StatsEndsTheRunWithWallTimeStepsAndRate) {
     const std::string last = stats.output.substr(end + finished.size());
     double wallSeconds = -1.0, rate = -1.0;
     int steps = -1, consumed = 0;
-    ASSERT_EQ(std::sscanf(last.c_str(), "Statistics: wall time %lf s, %d steps, %lf Mcells/s\n%n", &wallSeconds,
-                          &steps, &rate, &consumed),
+    ASSERT_EQ(std::sscanf(last.c_str(), "Statistics: wall time %lf s, %d steps, %lf Mcells/s\n%n", &wallSeconds, &steps,
+                          &rate, &consumed),
               3)
         << last;
     EXPECT_EQ(static_cast<std::size_t>(consumed), last.size()) << "the last line: " << last;

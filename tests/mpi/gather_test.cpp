@@ -13,7 +13,7 @@ namespace {
 // The value of item n: signed zeros, NaNs with payloads, subnormals.
 double itemValue(int n) {
     const std::uint64_t patterns[] = {0x8000000000000000, 0x7ff8000000000000 | 0x1234, 0x0000000000000001,
-                                      0xfff0000000000777, 0x0000000000000000, 0x3ff0000000000000};
+                                      0xfff0000000000777, 0x0000000000000000,          0x3ff0000000000000};
     return std::bit_cast<double>(patterns[n % 6] ^ (static_cast<std::uint64_t>(n / 6) << 20));
 }
 

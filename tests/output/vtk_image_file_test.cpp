@@ -10,11 +10,12 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string head = "<?xml version=\"1.0\"?>\n"
-                         "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" "
-                         "header_type=\"UInt64\">\n"
-                         "  <ImageData WholeExtent=\"0 3 0 1 0 2\" Origin=\"0 0 0\" Spacing=\"0.5 1 0.25\">\n"
-                         "    <Piece Extent=\"0 3 0 1 0 2\">\n";
+const std::string head =
+    "<?xml version=\"1.0\"?>\n"
+    "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" "
+    "header_type=\"UInt64\">\n"
+    "  <ImageData WholeExtent=\"0 3 0 1 0 2\" Origin=\"0 0 0\" Spacing=\"0.5 1 0.25\">\n"
+    "    <Piece Extent=\"0 3 0 1 0 2\">\n";
 const std::string tail = "\n  </AppendedData>\n</VTKFile>\n";
 
 // Two arrays of different widths: the second array's offset counts the first's 8-byte
@@ -43,7 +44,8 @@ TEST(VtkImageFile, ByteCountsAboveFourGigabytesKeepAllEightBytes) {
     std::string text;
     appendLittleEndian(text, std::uint64_t{0x0102030405060708});
     EXPECT_EQ(text, "\x08\x07\x06\x05\x04\x03\x02\x01"s);
-    const std::string entries = vtkImageHead({1, 1, 1, "1 1 1"}, {{"a", "Float32", 0x100000000ull}, {"b", "Float32", 4}});
+    const std::string entries =
+        vtkImageHead({1, 1, 1, "1 1 1"}, {{"a", "Float32", 0x100000000ull}, {"b", "Float32", 4}});
     EXPECT_NE(entries.find("Name=\"b\" format=\"appended\" offset=\"4294967304\"/>"), std::string::npos) << entries;
 }
 

@@ -123,9 +123,9 @@ std::vector<double> magneticDivergence(const Quillet1State& s) {
     for (int i = 0; i <= s.nx - 1; ++i)
         for (int j = 0; j <= s.ny - 1; ++j)
             for (int k = 0; k <= s.nz - 1; ++k)
-                divergence.push_back(s.dx * ((hx(i + 1, j, k) - hx(i, j, k)) / s.dx +
-                                             (hy(i, j + 1, k) - hy(i, j, k)) / s.dy +
-                                             (hz(i, j, k + 1) - hz(i, j, k)) / s.dz));
+                divergence.push_back(s.dx *
+                                     ((hx(i + 1, j, k) - hx(i, j, k)) / s.dx + (hy(i, j + 1, k) - hy(i, j, k)) / s.dy +
+                                      (hz(i, j, k + 1) - hz(i, j, k)) / s.dz));
     return divergence;
 }
 

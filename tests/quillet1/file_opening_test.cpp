@@ -27,15 +27,15 @@ TEST(Quillet1FileOpening, GivesUpAfterTenAttemptsOneSecondApart) {
         const char* blocked;
         int framesBefore;  // volume files written before the blocked one
     };
-    for (Case c : {Case{"Quillet1c.viz", 0}, Case{"c_000000.bob", 0}, Case{"c_000005.bob", 1},
-                   Case{"c_001000.bob", 200}}) {
+    for (Case c :
+         {Case{"Quillet1c.viz", 0}, Case{"c_000000.bob", 0}, Case{"c_000005.bob", 1}, Case{"c_001000.bob", 200}}) {
         SCOPED_TRACE(c.blocked);
         TestEnvironment test;
         std::filesystem::create_directory(test.path(c.blocked));
         EXPECT_EQ(runQuillet1(test.environment), 2);
-        const std::string message = std::string("Difficulty opening ") + c.blocked + " : " + std::strerror(EISDIR) + "\n";
-        EXPECT_EQ(test.errors.text(),
-                  repeated(message, 10) + "Giving up on " + c.blocked + " after 10 attempts\n");
+        const std::string message =
+            std::string("Difficulty opening ") + c.blocked + " : " + std::strerror(EISDIR) + "\n";
+        EXPECT_EQ(test.errors.text(), repeated(message, 10) + "Giving up on " + c.blocked + " after 10 attempts\n");
         EXPECT_EQ(test.pauses, 9);
         int frames = 0;
         for (const auto& entry : std::filesystem::directory_iterator(test.environment.directory))

@@ -57,14 +57,13 @@ TEST(Quillet1Frames, ScalesEachFrameByItsLargerExtremeAndTruncates) {
     closeVizFile(*state, test.environment);
 
     auto at = [&](int i, int j, int k) { return static_cast<unsigned char>(bytes.at(i + 133 * (j + 21 * k))); };
-    EXPECT_EQ(at(7, 3, 2), 88);     // 127 - 38.1 = 88.9, truncated
+    EXPECT_EQ(at(7, 3, 2), 88);  // 127 - 38.1 = 88.9, truncated
     EXPECT_EQ(at(100, 10, 8), 254);
     EXPECT_EQ(at(50, 20, 0), 190);  // 127 + 63.5
     EXPECT_EQ(at(0, 0, 0), 127);
     EXPECT_EQ(test.console.text(), "\t-0.3(88) < ez BoB < 1(254)");
     std::string index = readFile(test.path("Quillet1c.viz"));
-    EXPECT_NE(index.find("133x21x9 c_000995.bob\nbbox: 0.0 0.0 0.0 0.1496 0.0229 0.0102 -0.3 1\n"),
-              std::string::npos)
+    EXPECT_NE(index.find("133x21x9 c_000995.bob\nbbox: 0.0 0.0 0.0 0.1496 0.0229 0.0102 -0.3 1\n"), std::string::npos)
         << index;
 }
 

@@ -100,8 +100,8 @@ TEST(Quillet1Storage, MemoryThatCannotBeObtainedEndsTheRunWithStatusOne) {
         int failAt;
         const char* array;
     };
-    for (Case c : {Case{1, "ex"}, Case{2, "ex"}, Case{3, "ex"}, Case{4000, "ey"}, Case{9000, "hx"},
-                   Case{16792, "hz"}}) {
+    for (Case c :
+         {Case{1, "ex"}, Case{2, "ex"}, Case{3, "ex"}, Case{4000, "ey"}, Case{9000, "hx"}, Case{16792, "hz"}}) {
         TestEnvironment test;
         auto memory = std::make_shared<FailingMemory>(FailingMemory{c.failAt});
         test.environment.obtainMemory = [memory](std::size_t bytes) { return (*memory)(bytes); };

@@ -150,7 +150,8 @@ TEST_F(Quillet1Run, LeavesTheFramesAndTheirIndex) {
         double min = 0, max = 0;
         int consumed = 0;
         const std::string& box = index[5 + 2 * n];
-        ASSERT_EQ(std::sscanf(box.c_str(), "bbox: 0.0 0.0 0.0 0.1496 0.0229 0.0102 %lg %lg%n", &min, &max, &consumed), 2)
+        ASSERT_EQ(std::sscanf(box.c_str(), "bbox: 0.0 0.0 0.0 0.1496 0.0229 0.0102 %lg %lg%n", &min, &max, &consumed),
+                  2)
             << box;
         EXPECT_EQ(consumed, static_cast<int>(box.size()));
         lowest = std::min(lowest, min);

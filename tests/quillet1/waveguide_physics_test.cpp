@@ -69,7 +69,7 @@ TEST(Quillet1Physics, GuidedWavelengthMatchesTE10WithinTwoPercent) {
     const int samples = LAST_CELL - FIRST_CELL + 1;
     for (int i = FIRST_CELL; i <= LAST_CELL; ++i) {
         if (i > FIRST_CELL) phase += std::arg(amplitude[i] / amplitude[i - 1]);  // step in (-pi, pi]
-        const double x = i * state->dx;  // ez[i] lies at x = i dx
+        const double x = i * state->dx;                                          // ez[i] lies at x = i dx
         sumX += x;
         sumPhase += phase;
         sumXX += x * x;

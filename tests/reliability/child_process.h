@@ -18,9 +18,9 @@ struct ChildOptions {
     bool fileSizeSignalIgnored = true;   // with a limit: SIGXFSZ ignored, else at its default
     long long addressSpaceLimit = -1;    // bytes of address space the child may map (< 0: none)
     std::string executable = VELMORA_EXECUTABLE;
-    std::string workingDirectory = "";      // "" for the test's own
-    std::vector<int> closedDescriptors = {};  // of 0, 1, 2: closed in the child instead
-    int signalToSend = SIGKILL;               // sent at killAfterSeconds or on signalNow
+    std::string workingDirectory = "";             // "" for the test's own
+    std::vector<int> closedDescriptors = {};       // of 0, 1, 2: closed in the child instead
+    int signalToSend = SIGKILL;                    // sent at killAfterSeconds or on signalNow
     const std::atomic<bool>* signalNow = nullptr;  // another thread sets it to send the signal
 };
 

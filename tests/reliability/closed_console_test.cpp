@@ -15,8 +15,8 @@ namespace {
 
 struct ClosedConsoleCase {
     std::string name;
-    bool quillet1;                 // else velmora
-    bool unstable;                 // velmora: a run that ends with a warning on the error stream
+    bool quillet1;  // else velmora
+    bool unstable;  // velmora: a run that ends with a warning on the error stream
     std::vector<int> closed;
     std::vector<std::string> files;
 };
@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedConsoleCase{"VelmoraWithoutStandardErrorWarning", false, true, {2}, {"stimulus.out", "output.dat"}},
         ClosedConsoleCase{"VelmoraWithoutOutputAndErrorStreams", false, true, {1, 2}, {"stimulus.out", "output.dat"}},
         ClosedConsoleCase{"Quillet1WithoutStandardOutput", true, false, {1}, {"Quillet1c.viz", "c_000000.bob"}},
-        ClosedConsoleCase{"Quillet1WithoutOutputAndErrorStreams", true, false, {1, 2}, {"Quillet1c.viz", "c_000000.bob"}}),
+        ClosedConsoleCase{
+            "Quillet1WithoutOutputAndErrorStreams", true, false, {1, 2}, {"Quillet1c.viz", "c_000000.bob"}}),
     [](const ::testing::TestParamInfo<ClosedConsoleCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -48,14 +48,13 @@ TEST_P(DegenerateGridTest, RunsToItsEndWithoutAWarning) {
     std::filesystem::remove_all(directory);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EmptySimSpace, DegenerateGridTest,
-    ::testing::Values(DegenerateGrid{"NoCellsAlongX", "0 4 4", "1", "5 2 1 6"},
-                      DegenerateGrid{"NoCellsAlongY", "4 0 4", "2", "5 3 1 6"},
-                      DegenerateGrid{"NoCellsAlongZ", "4 4 0", "2", "5 1 1 6"},
-                      DegenerateGrid{"OnlyOneCellAlongZ", "0 0 1", "1", "5 3 0 6"},
-                      DegenerateGrid{"OnlyOneCellAlongX", "1 0 0", "3", "5 1 0 6"}),
-    [](const ::testing::TestParamInfo<DegenerateGrid>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EmptySimSpace, DegenerateGridTest,
+                         ::testing::Values(DegenerateGrid{"NoCellsAlongX", "0 4 4", "1", "5 2 1 6"},
+                                           DegenerateGrid{"NoCellsAlongY", "4 0 4", "2", "5 3 1 6"},
+                                           DegenerateGrid{"NoCellsAlongZ", "4 4 0", "2", "5 1 1 6"},
+                                           DegenerateGrid{"OnlyOneCellAlongZ", "0 0 1", "1", "5 3 0 6"},
+                                           DegenerateGrid{"OnlyOneCellAlongX", "1 0 0", "3", "5 1 0 6"}),
+                         [](const ::testing::TestParamInfo<DegenerateGrid>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velmora::testing

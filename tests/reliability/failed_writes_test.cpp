@@ -44,12 +44,11 @@ const FailedWrite failedWrites[] = {
     // Step 10: its record is written, then its snapshot fails.
     {"SnapshotOnAFullDisk", "pic_00010.dat", -1, "pic_00010.dat", "Cannot generate %s. Dying.\n", 11, 10, 1},
     // Step 0: record and snapshot are written, then its stimulus line fails.
-    {"StimulusRecordOnAFullDisk", "stimulus.out", -1, "stimulus.out",
-     "WARNING!!\n\nCould not write to file %s!\n\n", 1, 0, 1},
+    {"StimulusRecordOnAFullDisk", "stimulus.out", -1, "stimulus.out", "WARNING!!\n\nCould not write to file %s!\n\n", 1,
+     0, 1},
     // The trace reaches 6000 bytes part-way through a record (the snapshots take 1884
     // bytes, the stimulus record about 3400): the torn record is cut off again.
-    {"OutputDatBeyondAFileSizeLimit", nullptr, 6000, "output.dat", "WARNING!!\n\nCould not write to %s!\n", -1, -1,
-     -1},
+    {"OutputDatBeyondAFileSizeLimit", nullptr, 6000, "output.dat", "WARNING!!\n\nCould not write to %s!\n", -1, -1, -1},
 };
 
 class FailedWrites : public ::testing::TestWithParam<FailedWrite> {
@@ -128,7 +127,9 @@ TEST_P(FailedWrites, EndWithTheFileNamedAndKeepEverythingWrittenBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedWrites, ::testing::ValuesIn(failedWrites),
-                         [](const ::testing::TestParamInfo<FailedWrite>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FailedWrite>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace velmora::testing

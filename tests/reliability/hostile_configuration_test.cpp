@@ -27,7 +27,7 @@ enum class Ending {
 
 struct HostileCase {
     std::string name;
-    std::string text;     // the whole configuration file
+    std::string text;  // the whole configuration file
     Ending ending;
     std::string message;  // must appear on the error stream ("" for notSuitable)
 };
@@ -55,46 +55,82 @@ struct Row {
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         {"Format", "", [](ConfigText& c, const std::string& v) { c.format = v; }, {{"@", Kind::integer}}},
-        {"MaxMemory", "the max. allowed memory", [](ConfigText& c, const std::string& v) { c.maxMemory = v; },
+        {"MaxMemory",
+         "the max. allowed memory",
+         [](ConfigText& c, const std::string& v) { c.maxMemory = v; },
          {{"@", Kind::integer64}}},
-        {"MaxConductivity", "the max. conductivity",
-         [](ConfigText& c, const std::string& v) { c.maxConductivity = v; }, {{"@", Kind::real}}},
-        {"MaxStretching", "the max. stretching", [](ConfigText& c, const std::string& v) { c.maxStretching = v; },
+        {"MaxConductivity",
+         "the max. conductivity",
+         [](ConfigText& c, const std::string& v) { c.maxConductivity = v; },
          {{"@", Kind::real}}},
-        {"StretchingExponent", "the stretching-exponent",
-         [](ConfigText& c, const std::string& v) { c.stretchingExponent = v; }, {{"@", Kind::integer}}},
-        {"SimulationLength", "the length of simulation",
-         [](ConfigText& c, const std::string& v) { c.simulationLength = v; }, {{"@", Kind::real}}},
-        {"Cells", "the number of cells nx ny nz", [](ConfigText& c, const std::string& v) { c.cells = v; },
+        {"MaxStretching",
+         "the max. stretching",
+         [](ConfigText& c, const std::string& v) { c.maxStretching = v; },
+         {{"@", Kind::real}}},
+        {"StretchingExponent",
+         "the stretching-exponent",
+         [](ConfigText& c, const std::string& v) { c.stretchingExponent = v; },
+         {{"@", Kind::integer}}},
+        {"SimulationLength",
+         "the length of simulation",
+         [](ConfigText& c, const std::string& v) { c.simulationLength = v; },
+         {{"@", Kind::real}}},
+        {"Cells",
+         "the number of cells nx ny nz",
+         [](ConfigText& c, const std::string& v) { c.cells = v; },
          {{"10 10 @", Kind::integer}}},
-        {"CellSizes", "the cellsizes dx dy dz", [](ConfigText& c, const std::string& v) { c.cellSizes = v; },
+        {"CellSizes",
+         "the cellsizes dx dy dz",
+         [](ConfigText& c, const std::string& v) { c.cellSizes = v; },
          {{"0.005 0.005 @", Kind::real}}},
         {"TimeStep", "the timestep", [](ConfigText& c, const std::string& v) { c.dt = v; }, {{"@", Kind::real}}},
-        {"ReceiverDivider", "the receiver plot divider",
-         [](ConfigText& c, const std::string& v) { c.receiverDivider = v; }, {{"@", Kind::integer}}},
-        {"Snapshot", "the snapshot divider, plane, position and mode",
-         [](ConfigText& c, const std::string& v) { c.snapshot = v; }, {{"10 3 5 @", Kind::integer}}},
-        {"PmlLayers", "the number of PM-Layers", [](ConfigText& c, const std::string& v) { c.pmlLayers = v; },
+        {"ReceiverDivider",
+         "the receiver plot divider",
+         [](ConfigText& c, const std::string& v) { c.receiverDivider = v; },
          {{"@", Kind::integer}}},
-        {"MaterialCount", "the number of different materials",
-         [](ConfigText& c, const std::string& v) { c.materialCount = v; }, {{"@", Kind::integer}}},
-        {"MaterialLine", "epsilon and sigma of material 0",
-         [](ConfigText& c, const std::string& v) { c.materials[0] = v; }, {{"4 @", Kind::real}}},
-        {"MaterialBoxCount", "the number of material boxes",
-         [](ConfigText& c, const std::string& v) { c.materialBoxCount = v; }, {{"@", Kind::integer}}},
-        {"MaterialBox", "material box #0", [](ConfigText& c, const std::string& v) { c.materialBoxes[0] = v; },
+        {"Snapshot",
+         "the snapshot divider, plane, position and mode",
+         [](ConfigText& c, const std::string& v) { c.snapshot = v; },
+         {{"10 3 5 @", Kind::integer}}},
+        {"PmlLayers",
+         "the number of PM-Layers",
+         [](ConfigText& c, const std::string& v) { c.pmlLayers = v; },
+         {{"@", Kind::integer}}},
+        {"MaterialCount",
+         "the number of different materials",
+         [](ConfigText& c, const std::string& v) { c.materialCount = v; },
+         {{"@", Kind::integer}}},
+        {"MaterialLine",
+         "epsilon and sigma of material 0",
+         [](ConfigText& c, const std::string& v) { c.materials[0] = v; },
+         {{"4 @", Kind::real}}},
+        {"MaterialBoxCount",
+         "the number of material boxes",
+         [](ConfigText& c, const std::string& v) { c.materialBoxCount = v; },
+         {{"@", Kind::integer}}},
+        {"MaterialBox",
+         "material box #0",
+         [](ConfigText& c, const std::string& v) { c.materialBoxes[0] = v; },
          {{"0 0 0 3 3 3 @", Kind::integer}}},
-        {"TransmitterBoxCount", "the number of transmitter boxes",
-         [](ConfigText& c, const std::string& v) { c.transmitterBoxCount = v; }, {{"@", Kind::integer}}},
-        {"TransmitterBox", "transmitter box #0",
+        {"TransmitterBoxCount",
+         "the number of transmitter boxes",
+         [](ConfigText& c, const std::string& v) { c.transmitterBoxCount = v; },
+         {{"@", Kind::integer}}},
+        {"TransmitterBox",
+         "transmitter box #0",
          [](ConfigText& c, const std::string& v) { c.transmitterBoxes[0] = v; },
          {{"5 5 5 5 5 5 @", Kind::integer}}},
-        {"Stimulus", "the stimulus type, amplitude, start, frequency, shape and component",
+        {"Stimulus",
+         "the stimulus type, amplitude, start, frequency, shape and component",
          [](ConfigText& c, const std::string& v) { c.stimulus = v; },
          {{"2 1.0 @ 3e-11 0 2", Kind::real}, {"2 1.0 1e-10 3e-11 0 @", Kind::integer}}},
-        {"ReceiverBoxCount", "the number of receiver boxes",
-         [](ConfigText& c, const std::string& v) { c.receiverBoxCount = v; }, {{"@", Kind::integer}}},
-        {"ReceiverBox", "receiver box #0", [](ConfigText& c, const std::string& v) { c.receiverBoxes[0] = v; },
+        {"ReceiverBoxCount",
+         "the number of receiver boxes",
+         [](ConfigText& c, const std::string& v) { c.receiverBoxCount = v; },
+         {{"@", Kind::integer}}},
+        {"ReceiverBox",
+         "receiver box #0",
+         [](ConfigText& c, const std::string& v) { c.receiverBoxes[0] = v; },
          {{"0 0 0 4 0 0 6 @", Kind::integer}}},
     };
     return table;
@@ -105,10 +141,12 @@ std::vector<std::pair<std::string, std::string>> hostileValues(Kind kind) {
     switch (kind) {
         case Kind::integer:
             return {{"AboveInt32", "2147483648"}, {"BelowInt32", "-2147483649"}, {"Twenty9s", "99999999999999999999"}};
-        case Kind::integer64:
-            return {{"AboveInt64", "9223372036854775808"}, {"BelowInt64", "-9223372036854775809"}};
+        case Kind::integer64: return {{"AboveInt64", "9223372036854775808"}, {"BelowInt64", "-9223372036854775809"}};
         case Kind::real:
-            return {{"Nan", "nan"}, {"Inf", "inf"}, {"MinusInf", "-INF"}, {"BeyondFloat", "1e39"},
+            return {{"Nan", "nan"},
+                    {"Inf", "inf"},
+                    {"MinusInf", "-INF"},
+                    {"BeyondFloat", "1e39"},
                     {"BelowFloat", "-3.5e38"}};
     }
     return {};
@@ -153,11 +191,10 @@ std::vector<HostileCase> hostileCases() {
     std::size_t end = 0;
     for (std::size_t kept = 0; kept < rows().size(); ++kept) {
         const std::string text = full.substr(0, end);
-        if (kept == 0)
-            cases.push_back({"EmptyFile", text, Ending::notSuitable, ""});
+        if (kept == 0) cases.push_back({"EmptyFile", text, Ending::notSuitable, ""});
         else
-            cases.push_back({"EndsAfterRow" + std::to_string(kept), text, Ending::verdict,
-                             unreadable(rows()[kept].what)});
+            cases.push_back(
+                {"EndsAfterRow" + std::to_string(kept), text, Ending::verdict, unreadable(rows()[kept].what)});
         end = full.find('\n', end) + 1;
     }
 
@@ -180,8 +217,8 @@ std::vector<HostileCase> hostileCases() {
                          "WARNING: line 2 is longer than 3999 characters!\n"});
     }
     // Old Macintosh line ends: the whole file is one line, read as the format row.
-    cases.push_back({"CarriageReturnsOnly", withLineEnds(full, "\r"), Ending::verdict,
-                     unreadable("the max. allowed memory")});
+    cases.push_back(
+        {"CarriageReturnsOnly", withLineEnds(full, "\r"), Ending::verdict, unreadable("the max. allowed memory")});
 
     // Counts far larger than the lines that follow: the list reads to the end of the
     // file, one warning covers the missing rest, and nothing is reserved for it.
@@ -259,13 +296,14 @@ TEST_P(HostileConfiguration, EndsWithAClearMessageNeverACrashOrAHang) {
     switch (c.ending) {
         case Ending::notSuitable:
             EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.error, "WARNING!!\n\nThis configfile (" + configPath + ") is NOT suitable for this program.\n\n");
+            EXPECT_EQ(run.error,
+                      "WARNING!!\n\nThis configfile (" + configPath + ") is NOT suitable for this program.\n\n");
             break;
         case Ending::verdict: {
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_NE(run.error.find(c.message), std::string::npos) << run.error.substr(0, 2000);
-            const std::string verdict = "Since there is something wrong, please correct your configfile (" +
-                                        directory + "/sim.cfg) and restart the program.\n";
+            const std::string verdict = "Since there is something wrong, please correct your configfile (" + directory +
+                                        "/sim.cfg) and restart the program.\n";
             EXPECT_TRUE(run.error.size() >= verdict.size() &&
                         run.error.compare(run.error.size() - verdict.size(), verdict.size(), verdict) == 0)
                 << run.error.substr(0, 2000);

@@ -28,9 +28,9 @@ struct PathCase {
     // Prepares the run directory (holding a valid sim.cfg) and a folder beside it.
     std::function<void(const std::string& directory, const std::string& beside)> prepare;
     int exitCode;
-    std::string message;            // part of the error stream ("" for a finished run)
-    std::string untouched;          // a file that must keep `precious` ("@/..." or "beside/...")
-    std::string replacedLink;       // a run file that must now be a regular file ("" for none)
+    std::string message;       // part of the error stream ("" for a finished run)
+    std::string untouched;     // a file that must keep `precious` ("@/..." or "beside/...")
+    std::string replacedLink;  // a run file that must now be a regular file ("" for none)
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -63,36 +63,51 @@ const PathCase pathCases[] = {
     {"ConfigNamedOutputDat", {"@", "output.dat"}, configNamed("output.dat"), 255, outputRefusal, "", ""},
     {"ConfigNamedStimulusOut", {"@", "stimulus.out"}, configNamed("stimulus.out"), 255, outputRefusal, "", ""},
     {"ConfigNamedSnapshot", {"@", "pic_00000.dat"}, configNamed("pic_00000.dat"), 255, outputRefusal, "", ""},
-    {"ConfigLinkedToOutputDat", {"@"},
+    {"ConfigLinkedToOutputDat",
+     {"@"},
      [](const std::string& directory, const std::string&) {
          fs::rename(directory + "/sim.cfg", directory + "/output.dat");
          fs::create_symlink("output.dat", directory + "/sim.cfg");
      },
-     255, outputRefusal, "", ""},
+     255,
+     outputRefusal,
+     "",
+     ""},
     {"EmptyRunDirectory", {""}, nullptr, 255, "Please ensure you provide a valid directory-file name", "", ""},
-    {"ConfigIsDevZero", {"@"},
+    {"ConfigIsDevZero",
+     {"@"},
      [](const std::string& directory, const std::string&) {
          fs::remove(directory + "/sim.cfg");
          fs::create_symlink("/dev/zero", directory + "/sim.cfg");
      },
-     1, notRegular, "", ""},
-    {"ConfigIsAFifoWithoutWriter", {"@"},
+     1,
+     notRegular,
+     "",
+     ""},
+    {"ConfigIsAFifoWithoutWriter",
+     {"@"},
      [](const std::string& directory, const std::string&) {
          fs::remove(directory + "/sim.cfg");
          ASSERT_EQ(mkfifo((directory + "/sim.cfg").c_str(), 0644), 0);
      },
-     1, notRegular, "", ""},
+     1,
+     notRegular,
+     "",
+     ""},
     // 64 GiB of zeros without a line end, sparse on disk.
-    {"ConfigLineThatNeverEnds", {"@"},
+    {"ConfigLineThatNeverEnds",
+     {"@"},
      [](const std::string& directory, const std::string&) {
          fs::resize_file(directory + "/sim.cfg", 0);
          fs::resize_file(directory + "/sim.cfg", 64ull << 30);
      },
-     1, "WARNING: line 1 does not end within 1048576 characters; reading stops there!\n", "", ""},
+     1,
+     "WARNING: line 1 does not end within 1048576 characters; reading stops there!\n",
+     "",
+     ""},
     {"OutputDatLinkedToAnotherFile", {"@"}, linkedAway("output.dat"), 0, "", "beside/target", "@/output.dat"},
     {"StimulusOutLinkedToAnotherFile", {"@"}, linkedAway("stimulus.out"), 0, "", "beside/target", "@/stimulus.out"},
-    {"SnapshotLinkedToAnotherFile", {"@"}, linkedAway("pic_00000.dat"), 0, "", "beside/target",
-     "@/pic_00000.dat"},
+    {"SnapshotLinkedToAnotherFile", {"@"}, linkedAway("pic_00000.dat"), 0, "", "beside/target", "@/pic_00000.dat"},
 };
 
 class HostilePathTest : public ::testing::TestWithParam<PathCase> {};

@@ -43,10 +43,10 @@ ConfigurationText largeRecords(const char* simulationLength) {
 
 struct Interruption {
     std::string name;
-    int signal;              // sent once the third record is being written (0: none)
-    long long fileSizeLimit; // bytes (-1: none)
-    int exitCode;            // -1: ended by the signal
-    std::string message;     // the error stream's text after "<run directory>/" ("" for SIGKILL)
+    int signal;               // sent once the third record is being written (0: none)
+    long long fileSizeLimit;  // bytes (-1: none)
+    int exitCode;             // -1: ended by the signal
+    std::string message;      // the error stream's text after "<run directory>/" ("" for SIGKILL)
 };
 
 void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Interruption>& info) { return info.param.name; });
 
 // What the readers rely on: after SIGKILL only the last line may be torn.
-INSTANTIATE_TEST_SUITE_P(Uncatchable, InterruptedRunTest, ::testing::Values(Interruption{"Sigkill", SIGKILL, -1, -1, ""}),
+INSTANTIATE_TEST_SUITE_P(Uncatchable, InterruptedRunTest,
+                         ::testing::Values(Interruption{"Sigkill", SIGKILL, -1, -1, ""}),
                          [](const ::testing::TestParamInfo<Interruption>& info) { return info.param.name; });
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include "tests/support/test_support.h"
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
+#include "velmora/driver/memory_limit.h"
 #include "velmora/driver/process_state.h"
 #include "velmora/driver/storage/grid_storage.h"
-#include "velmora/driver/memory_limit.h"
 #include "velmora/driver/storage/storage_estimate.h"
 #include "velmora/solver/field_storage.h"
 
@@ -37,8 +37,8 @@ protected:
 };
 
 TEST_F(LargeGrid, ByteCountsOfSingleGridsAndOfTheWholeCatalogue) {
-    EXPECT_EQ(grid3Bytes(nx, ny, nz), 17196654592);       // 4*2048 + 4*2048*2048*1025
-    EXPECT_EQ(indexGrid3Bytes(nx, ny, nz), 8606720000);   // 4*2048 + 2*2048*2048*1026
+    EXPECT_EQ(grid3Bytes(nx, ny, nz), 17196654592);      // 4*2048 + 4*2048*2048*1025
+    EXPECT_EQ(indexGrid3Bytes(nx, ny, nz), 8606720000);  // 4*2048 + 2*2048*2048*1026
     // Extents at the top of the 32-bit range: products far beyond 2^31 and 2^32.
     EXPECT_EQ(grid3Bytes(2147483647, 2, 0), 25769803764);
     EXPECT_EQ(indexGrid3Bytes(65536, 65536, 65534), 562949953683456);
@@ -118,9 +118,8 @@ TEST_F(LargeGrid, ReaderAcceptsItUnderASixtyFourBitLimitWithoutAllocating) {
     EXPECT_NE(summary.find("Number of tranmsitters: 4294967296\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Number of receivers: 4194304\n"), std::string::npos);
 
-    const int limited = runCatchingProcessEnd([] {
-        checkMemoryLimit(estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers), config.maxMemory);
-    });
+    const int limited = runCatchingProcessEnd(
+        [] { checkMemoryLimit(estimateStorage(config.nx, config.ny, config.nz, config.pmlLayers), config.maxMemory); });
     EXPECT_EQ(limited, -1);
     EXPECT_EQ(console.error(),
               "Sorry,you tried to allocate 133.90 Gbytes, but only 133.90 Gbytes are allowed. Terminating.\n");
@@ -129,7 +128,8 @@ TEST_F(LargeGrid, ReaderAcceptsItUnderASixtyFourBitLimitWithoutAllocating) {
 
 TEST_F(LargeGrid, MemoryReportAtExactlyTheLimit) {
     CapturedConsole console;
-    const int code = runCatchingProcessEnd([] { checkMemoryLimit(estimateStorage(nx, ny, nz, layers), totalEstimate); });
+    const int code =
+        runCatchingProcessEnd([] { checkMemoryLimit(estimateStorage(nx, ny, nz, layers), totalEstimate); });
     EXPECT_EQ(code, returnedNormally);
     EXPECT_EQ(console.output(),
               "Memory requirements:\nSimSpace:\t117.25 GBytes\t(87.6%)\nPMLSpace:\t16.64 GBytes\t(12.4%)\n"

@@ -96,7 +96,8 @@ TEST_P(OutOfMemoryTest, FinishesOrEndsWithTheAllocatorsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AddressSpaceLimits, OutOfMemoryTest,
-                         ::testing::Values(MemoryCase{"TraceOfAMillionReceivers", millionReceivers(), 150, true, 1000000},
+                         ::testing::Values(MemoryCase{"TraceOfAMillionReceivers", millionReceivers(), 150, true,
+                                                      1000000},
                                            MemoryCase{"SnapshotPlaneText", largePlane(), 200, false, 0}),
                          [](const ::testing::TestParamInfo<MemoryCase>& info) { return info.param.name; });
 

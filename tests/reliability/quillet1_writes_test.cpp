@@ -28,9 +28,9 @@ struct Quillet1Fault {
     std::string linkedToDevFull;  // a file made a link to /dev/full ("" for none)
     long long fileSizeLimit;      // bytes (-1: none)
     bool fileSizeSignalIgnored;
-    int signal;                   // sent once c_000100.bob exists (0: none)
+    int signal;  // sent once c_000100.bob exists (0: none)
     int exitCode;
-    std::string message;          // part of the error stream
+    std::string message;  // part of the error stream
 };
 
 void PrintTo(const Quillet1Fault& c, std::ostream* os) { *os << c.name; }
@@ -56,7 +56,8 @@ TEST_P(Quillet1WriteTest, NamesTheFailureAndKeepsTheIndexWhole) {
     std::thread child([&] { run = runVelmoraChild(options); });
     if (c.signal != 0) {
         const auto start = std::chrono::steady_clock::now();
-        while (!fs::exists(directory + "/c_000100.bob") && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        while (!fs::exists(directory + "/c_000100.bob") &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         sendNow = true;
     }
@@ -94,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Quillet1Fault{"IndexOnAFullDisk", "Quillet1c.viz", -1, true, 0, 4, "Could not write Quillet1c.viz: "},
         Quillet1Fault{"FrameBeyondAFileSizeLimit", "", 20000, true, 0, 4, "Could not write c_000000.bob: "},
         Quillet1Fault{"FileSizeLimitAtTheDefaultAction", "", 20000, false, 0, 4, "Could not write c_000000.bob: "},
-        Quillet1Fault{"SigtermMidRun", "", -1, true, SIGTERM, 143,
-                      "SIGTERM at iteration "},
+        Quillet1Fault{"SigtermMidRun", "", -1, true, SIGTERM, 143, "SIGTERM at iteration "},
         Quillet1Fault{"SighupMidRun", "", -1, true, SIGHUP, 129, "SIGHUP at iteration "}),
     [](const ::testing::TestParamInfo<Quillet1Fault>& info) { return info.param.name; });
 

@@ -72,14 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "stimulus value"},
         UnstableCase{"StimulusBeyondFloatRange",
                      with([](ConfigurationText& c) { c.stimulus = "2 1e38 1.5e-10 3e-11 0 2"; }), "stimulus value"},
-        UnstableCase{"CellSizeZero",
-                     with([](ConfigurationText& c) {
+        UnstableCase{"CellSizeZero", with([](ConfigurationText& c) {
                          c.cellSizes = "0.005 0 0.005";
                          c.dt = "1e-12";
                      }),
                      "stimulus value"},
-        UnstableCase{"PermittivityBelowOneBreaksCourant",
-                     with([](ConfigurationText& c) {
+        UnstableCase{"PermittivityBelowOneBreaksCourant", with([](ConfigurationText& c) {
                          c.simulationLength = "5e-9";
                          c.materials = {"0.25 0"};
                          c.materialBoxes = {"0 0 0 11 11 11 2"};
@@ -87,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "electric field"},
         UnstableCase{"ExtremeLayerConductivity", with([](ConfigurationText& c) { c.layers = "1e38 1 2"; }),
                      "electric field"},
-        UnstableCase{"NegativePowerPulseExponent",
-                     with([](ConfigurationText& c) { c.stimulus = "3 1 0 1e9 -1 2"; }), "stimulus value"}),
+        UnstableCase{"NegativePowerPulseExponent", with([](ConfigurationText& c) { c.stimulus = "3 1 0 1e9 -1 2"; }),
+                     "stimulus value"}),
     [](const ::testing::TestParamInfo<UnstableCase>& info) { return info.param.name; });
 
 struct CourantCase {
@@ -111,7 +109,8 @@ TEST_P(LowPermittivityRemarkTest, FollowsTheFreeSpaceCourantRemark) {
     const std::string directory = makeRunDirectory(c);
     const ChildRun run = runVelmoraChild({{directory}});
     EXPECT_EQ(run.exitCode, 0) << run.error;
-    EXPECT_NE(run.output.find("Remarks:\nCourant-criterion OK.\n" + GetParam().remark + "Cellsize: "), std::string::npos)
+    EXPECT_NE(run.output.find("Remarks:\nCourant-criterion OK.\n" + GetParam().remark + "Cellsize: "),
+              std::string::npos)
         << run.output;
     std::filesystem::remove_all(directory);
 }

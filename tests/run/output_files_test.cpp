@@ -93,8 +93,8 @@ TEST_F(OutputFiles, PlaneOfConstantXCoversTheLayers) {
     config.snapshotPlane = 1;
     config.snapshotPosition = 1;
     config.snapshotMode = E_y;
-    fields.Ey[1][0][0] = 3.0f;              // y = 0, z = 0: row 8, column 8
-    fields.pmlZLow.Eyz[1][0][0] = -1.5f;    // y = -8, z = -8: row 0, column 0
+    fields.Ey[1][0][0] = 3.0f;            // y = 0, z = 0: row 8, column 8
+    fields.pmlZLow.Eyz[1][0][0] = -1.5f;  // y = -8, z = -8: row 0, column 0
     const auto rows = lines(snapshotText());
     ASSERT_EQ(rows.size(), 46u);
     for (const std::string& row : rows) EXPECT_EQ(countFields(row), 36u);

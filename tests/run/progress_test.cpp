@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "tests/support/test_support.h"
-#include "velmora/driver/storage/console.h"
 #include "velmora/driver/progress.h"
 #include "velmora/driver/run_statistics.h"
+#include "velmora/driver/storage/console.h"
 
 namespace velmora {
 namespace {
@@ -24,9 +24,9 @@ TEST(FormatRemaining, DaysHoursMinutesSeconds) {
 
 TEST(RemainingEstimate, ScalesTheRateOfTheStepsDone) {
     EXPECT_EQ(estimateRemainingSeconds(0, 0, 100), 0);
-    EXPECT_EQ(estimateRemainingSeconds(10, 9, 100), 90);       // 1 s per step
-    EXPECT_EQ(estimateRemainingSeconds(7, 2, 10), 16);         // 7/3 s per step: 23.33 - 7
-    EXPECT_EQ(estimateRemainingSeconds(864000, 0, 2), 864000); // days are not capped
+    EXPECT_EQ(estimateRemainingSeconds(10, 9, 100), 90);        // 1 s per step
+    EXPECT_EQ(estimateRemainingSeconds(7, 2, 10), 16);          // 7/3 s per step: 23.33 - 7
+    EXPECT_EQ(estimateRemainingSeconds(864000, 0, 2), 864000);  // days are not capped
 }
 
 std::string progressLine(int step, int stepCount, float simTime, long long elapsed) {
@@ -64,8 +64,8 @@ TEST(ProgressCadenceTest, FirstStepThenOnlyOnceTheIntervalHasPassed) {
     const steady_clock::time_point start{};
     ProgressCadence cadence{2.0};
     // (milliseconds after the start, whether that step writes its line)
-    const std::pair<int, bool> steps[] = {{0, true},     {10, false},   {1999, false}, {2000, true},
-                                          {2500, false}, {4100, true},  {6099, false}, {6100, true}};
+    const std::pair<int, bool> steps[] = {{0, true},     {10, false},  {1999, false}, {2000, true},
+                                          {2500, false}, {4100, true}, {6099, false}, {6100, true}};
     for (const auto& [ms, due] : steps) EXPECT_EQ(progressLineDue(cadence, start + milliseconds(ms)), due) << ms;
 
     ProgressCadence everyStep{0.0};
@@ -74,7 +74,8 @@ TEST(ProgressCadenceTest, FirstStepThenOnlyOnceTheIntervalHasPassed) {
 
 TEST(RunStatistics, WallTimeStepsAndRateOverThePaddedBox) {
     EXPECT_EQ(paddedCellCount(10, 20, 30, 2), 14.0 * 24.0 * 34.0);
-    EXPECT_EQ(formatRunStatistics(1.5, 1.25, 100, 2.5e6), "Statistics: wall time 1.500 s, 100 steps, 200.00 Mcells/s\n");
+    EXPECT_EQ(formatRunStatistics(1.5, 1.25, 100, 2.5e6),
+              "Statistics: wall time 1.500 s, 100 steps, 200.00 Mcells/s\n");
     EXPECT_EQ(formatRunStatistics(0.0, 0.0, 0, 1e6), "Statistics: wall time 0.000 s, 0 steps, 0.00 Mcells/s\n");
     EXPECT_EQ(formatRunStatistics(0.1, 0.0, -5, 1e6), "Statistics: wall time 0.100 s, 0 steps, 0.00 Mcells/s\n");
 }

@@ -49,15 +49,14 @@ std::string sceneDirectory(const std::string& scene) {
     return directory;
 }
 
-ProgramRun runWith(const std::string& arguments) {
-    return runProgram("'" VELMORA_EXECUTABLE "' " + arguments);
-}
+ProgramRun runWith(const std::string& arguments) { return runProgram("'" VELMORA_EXECUTABLE "' " + arguments); }
 
 // The files a run leaves, by name, with their bytes.
 std::vector<std::pair<std::string, std::string>> runFiles(const std::string& directory) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const std::string& name : fileNames(directory))
-        if (name == "output.dat" || name == "stimulus.out" || name.rfind("pic_", 0) == 0 || name.rfind("volume", 0) == 0)
+        if (name == "output.dat" || name == "stimulus.out" || name.rfind("pic_", 0) == 0 ||
+            name.rfind("volume", 0) == 0)
             files.emplace_back(name, readFile(directory + "/" + name));
     return files;
 }
@@ -73,7 +72,8 @@ TEST(SceneRun, SceneAndItsWrittenConfigurationGiveByteIdenticalRunFiles) {
     const ProgramRun written = runWith("--write-cfg '" + directory + "'");
     ASSERT_EQ(written.exitStatus, 0) << written.error;
     EXPECT_EQ(written.output, "Wrote " + directory + "/sim.cfg from " + directory +
-                                  "/scene.toml. This runs it the same way:\n  velmora --layer-grading=staggered " + directory + "\n");
+                                  "/scene.toml. This runs it the same way:\n  velmora --layer-grading=staggered " +
+                                  directory + "\n");
     for (const auto& [name, bytes] : fromScene) std::filesystem::remove(directory + "/" + name);
     const ProgramRun configRun = runWith("--layer-grading=staggered '" + directory + "'");
     ASSERT_EQ(configRun.exitStatus, 0) << configRun.error;
@@ -110,7 +110,8 @@ TEST(SceneRun, VolumeSnapshotsOfTheSceneAndOfItsWrittenConfigurationAreTheSame) 
               std::string::npos)
         << written.output;
     for (const auto& [name, bytes] : fromScene) std::filesystem::remove(directory + "/" + name);
-    const ProgramRun configRun = runWith("--progress=1000 --layer-grading=staggered --volume=40:E_z,H_total '" + directory + "'");
+    const ProgramRun configRun =
+        runWith("--progress=1000 --layer-grading=staggered --volume=40:E_z,H_total '" + directory + "'");
     ASSERT_EQ(configRun.exitStatus, 0) << configRun.error;
     const auto fromConfig = runFiles(directory);
     ASSERT_EQ(fromConfig.size(), fromScene.size());
@@ -131,7 +132,8 @@ TEST(SceneRun, VolumeSnapshotsOfTheSceneAndOfItsWrittenConfigurationAreTheSame) 
 // The shipped twin of examples/point-source: its scene.toml runs as its sim.cfg does.
 TEST(SceneRun, ShippedSceneTwinWritesTheFilesOfItsConfiguration) {
     const std::string example = PROJECT_SOURCE_DIR "/examples/point-source";
-    const std::string fromConfig = makeTemporaryDirectory("velmora-twin"), fromScene = makeTemporaryDirectory("velmora-twin");
+    const std::string fromConfig = makeTemporaryDirectory("velmora-twin"),
+                      fromScene = makeTemporaryDirectory("velmora-twin");
     writeFile(fromConfig + "/sim.cfg", readFile(example + "/sim.cfg"));
     writeFile(fromScene + "/scene.toml", readFile(example + "/scene.toml"));
     ASSERT_EQ(runWith("'" + fromConfig + "'").exitStatus, 0);
@@ -151,8 +153,9 @@ TEST(SceneRun, WriteCfgLeavesAHandWrittenConfigurationAloneAndSceneErrorsRefuseT
     writeFile(directory + "/sim.cfg", "3\n# written by hand\n");
     const ProgramRun refused = runWith("--write-cfg '" + directory + "'");
     EXPECT_EQ(refused.exitStatus, 255);
-    EXPECT_EQ(refused.error, "velmora: " + directory +
-                                 "/sim.cfg exists and was not written from a scene; it is left alone (move it away first)\n");
+    EXPECT_EQ(refused.error,
+              "velmora: " + directory +
+                  "/sim.cfg exists and was not written from a scene; it is left alone (move it away first)\n");
     EXPECT_EQ(readFile(directory + "/sim.cfg"), "3\n# written by hand\n");
 
     std::string faulty = radioScene;
@@ -160,8 +163,10 @@ TEST(SceneRun, WriteCfgLeavesAHandWrittenConfigurationAloneAndSceneErrorsRefuseT
     writeFile(directory + "/faulty.toml", faulty);
     const ProgramRun run = runWith("'" + directory + "' faulty.toml");
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.error, directory + "/faulty.toml:6: run.length: expected a number of at least 0 (s), found -8e-09\n"
-                         "The scene " + directory + "/faulty.toml holds 1 error; please correct it and restart the program.\n");
+    EXPECT_EQ(run.error, directory +
+                             "/faulty.toml:6: run.length: expected a number of at least 0 (s), found -8e-09\n"
+                             "The scene " +
+                             directory + "/faulty.toml holds 1 error; please correct it and restart the program.\n");
     EXPECT_FALSE(std::filesystem::exists(directory + "/stimulus.out"));
 }
 
@@ -206,11 +211,12 @@ TEST(SceneRun, GaussianWidthThatLooksLikeAFrequencyGetsARemarkAndOtherRunsNone) 
     typed.stimulus = "2 1 1.5e-10 2.4e9 0 2";  // a frequency where the width belongs
     const ProgramRun remarked = runVelmora(makeRunDirectory(typed));
     ASSERT_EQ(remarked.exitStatus, 0) << remarked.error;
-    EXPECT_NE(remarked.output.find("Cellsize: OK\n"
-                                   "Stimulus: the Gaussian width of 2.4e+09 s is longer than a second; the width is the "
-                                   "standard deviation in seconds, not a frequency.\n"
-                                   "Stimulus: the pulse peaks at 0.15ns, after the end of the run at 0.02ns.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        remarked.output.find("Cellsize: OK\n"
+                             "Stimulus: the Gaussian width of 2.4e+09 s is longer than a second; the width is the "
+                             "standard deviation in seconds, not a frequency.\n"
+                             "Stimulus: the pulse peaks at 0.15ns, after the end of the run at 0.02ns.\n"),
+        std::string::npos)
         << remarked.output;
 }
 
@@ -246,7 +252,8 @@ field = "E_x"
     EXPECT_NE(run.output.find("Geometry check: 8 warnings; wrote " + directory + "/geometry-materials.vti and " +
                               directory + "/geometry-cells.vti. No time steps were run.\n"),
               std::string::npos);
-    EXPECT_EQ(fileNames(directory), std::vector<std::string>({"geometry-cells.vti", "geometry-materials.vti", "scene.toml"}));
+    EXPECT_EQ(fileNames(directory),
+              std::vector<std::string>({"geometry-cells.vti", "geometry-materials.vti", "scene.toml"}));
     // 40 x 30 x 30 cells: 2 bytes of material each after the 8-byte size.
     const std::string materials = readFile(directory + "/geometry-materials.vti");
     EXPECT_NE(materials.find("WholeExtent=\"0 40 0 30 0 30\""), std::string::npos);

@@ -112,7 +112,7 @@ protected:
         config.stimulusAmplitude = 2.0f;
         config.stimulusStart = 5e-10f;
         config.stimulusFrequency = 2.4e9f;
-        config.stimulusShape = 1e9f;  // bandwidth
+        config.stimulusShape = 1e9f;   // bandwidth
         config.stimulusComponent = 5;  // soft, E_z
         scene.transmitterCells = {{1, 2, 3}};
         stimulus.stimulusPeak = computeStimulusPeak();

@@ -70,9 +70,8 @@ TEST_F(TimeLoop, RecordsAndSnapshotsFollowTheirDividers) {
         const double expected = static_cast<double>(stepTime(10 * r)) * 1e9;
         EXPECT_NEAR(std::stod(records[1 + r]), expected, 1e-6 * expected) << r;
     }
-    EXPECT_EQ(snapshotNames(),
-              (std::vector<std::string>{"pic_00000.dat", "pic_00002.dat", "pic_00004.dat", "pic_00006.dat",
-                                        "pic_00008.dat"}));
+    EXPECT_EQ(snapshotNames(), (std::vector<std::string>{"pic_00000.dat", "pic_00002.dat", "pic_00004.dat",
+                                                         "pic_00006.dat", "pic_00008.dat"}));
     EXPECT_EQ(fileLines(files.stimulusPath).size(), 100u);
     EXPECT_EQ(std::count(console.begin(), console.end(), '\r'), 100);
 }

@@ -20,7 +20,8 @@ namespace {
 std::vector<float> appendedArray(const std::string& file, std::size_t offset) {
     const std::size_t start = file.find("<AppendedData encoding=\"raw\">\n   _") + 34 + offset;
     std::uint64_t bytes = 0;
-    for (int b = 0; b < 8; ++b) bytes |= static_cast<std::uint64_t>(static_cast<unsigned char>(file[start + b])) << (8 * b);
+    for (int b = 0; b < 8; ++b)
+        bytes |= static_cast<std::uint64_t>(static_cast<unsigned char>(file[start + b])) << (8 * b);
     std::vector<float> values(bytes / 4);
     std::memcpy(values.data(), file.data() + start + 8, bytes);
     return values;

@@ -157,8 +157,7 @@ TEST_F(WholeRun, GaussianPulseArrivesAfterTheTravelTime) {
         }
         const double distance = (10.0 + 10.0 * receiver) * cell;
         const double expected = 2e-10 + distance / c;
-        EXPECT_NEAR(peakTime, expected, 2.0 * cell / c)
-            << "receiver at " << distance << " m, step " << peakTime / dt;
+        EXPECT_NEAR(peakTime, expected, 2.0 * cell / c) << "receiver at " << distance << " m, step " << peakTime / dt;
     }
 }
 

@@ -109,8 +109,8 @@ TEST_F(AbsorptionTest, ReflectionFallsAsTheLayersGrow) {
 
             reflection[t] = std::max(reflection[t], difference / peak);
             if (r == 0) faceReflection[t] = difference / peak;
-            std::printf("layers %d receiver %zu: reflection %.3e (theory %.3e)\n", layerCounts[t], r,
-                        difference / peak, theoreticalReflection(layerCounts[t], 1e-3f));
+            std::printf("layers %d receiver %zu: reflection %.3e (theory %.3e)\n", layerCounts[t], r, difference / peak,
+                        theoreticalReflection(layerCounts[t], 1e-3f));
         }
     }
     // Measured (largest of the two receivers; face receiver in brackets), with the
@@ -152,8 +152,8 @@ TEST_F(AbsorptionTest, StaggeredGradingAbsorbsAlikeOnBothSides) {
     const std::vector<std::vector<double>> cell = recordPulse(n, 8, receivers, window, {3.0f, 0.0f, 2});
     const double face = reflectedPart(traces[0], reference[0]), mirror = reflectedPart(traces[1], reference[1]),
                  corner = reflectedPart(traces[2], reference[2]);
-    std::printf("staggered: face %.3e, mirror %.3e, corner %.3e; cell: face %.3e, corner %.3e\n", face, mirror,
-                corner, reflectedPart(cell[0], reference[0]), reflectedPart(cell[2], reference[2]));
+    std::printf("staggered: face %.3e, mirror %.3e, corner %.3e; cell: face %.3e, corner %.3e\n", face, mirror, corner,
+                reflectedPart(cell[0], reference[0]), reflectedPart(cell[2], reference[2]));
     // Measured: face 1.17e-4, mirror 1.20e-4, corner 3.09e-4 (the cell grading with the
     // same settings: face 2.8e-2, corner 1.0e-1).
     EXPECT_LT(face, 2e-4);
@@ -181,8 +181,8 @@ TEST_F(AbsorptionTest, StaggeredGradingAbsorbsAlikeOnBothSides) {
 // Sum of the squares of every split part of the six slabs.
 double layerFieldSquares() {
     double sum = 0.0;
-    for (const PmlSlab* s : {&fields.pmlXLow, &fields.pmlXHigh, &fields.pmlZLow, &fields.pmlZHigh, &fields.pmlYLow,
-                             &fields.pmlYHigh}) {
+    for (const PmlSlab* s :
+         {&fields.pmlXLow, &fields.pmlXHigh, &fields.pmlZLow, &fields.pmlZHigh, &fields.pmlYLow, &fields.pmlYHigh}) {
         for (const Grid3* g : {&s->Exy, &s->Exz, &s->Eyx, &s->Eyz, &s->Ezx, &s->Ezy})
             for (std::size_t n = 0; n < g->size(); ++n) sum += static_cast<double>(g->values[n]) * g->values[n];
         for (const Grid3* g : {&s->Hxy, &s->Hxz, &s->Hyx, &s->Hyz, &s->Hzx, &s->Hzy})

@@ -133,8 +133,8 @@ TEST_F(CavityTest, ConductingBoxIsLosslessAndRingsAtItsLowestResonance) {
     // Measured: 0.45% below the analytic value (0.42% from the low-face factor above, the
     // rest grid dispersion); the bound is the required 1%.
     EXPECT_NEAR(lowest / analytic, 1.0, 0.01) << "lowest resonance " << lowest << " Hz, analytic " << analytic << " Hz";
-    std::printf("resonance %.6g analytic %.6g ratio %.5f energy drift %.3g %.3g\n", lowest, analytic,
-                lowest / analytic, energyHigh / energyAtRelease - 1, 1 - energyLow / energyAtRelease);
+    std::printf("resonance %.6g analytic %.6g ratio %.5f energy drift %.3g %.3g\n", lowest, analytic, lowest / analytic,
+                energyHigh / energyAtRelease - 1, 1 - energyLow / energyAtRelease);
 }
 
 TEST_F(CavityTest, LossyMaterialDecaysByItsFactorAndAConductorStaysAtZero) {

@@ -89,8 +89,8 @@ void randomMaterials(const Case& c, std::mt19937& random) {
         paintMaterial(x1, y1, z1, x1 + below(c.nx - x1), y1 + below(c.ny - y1), z1 + below(c.nz - z1),
                       static_cast<std::uint16_t>(1 + below(4)));
     }
-    paintMaterial(0, 0, 0, 0, below(c.ny), below(c.nz), 1);                         // conductor on the low x face
-    paintMaterial(below(c.nx), c.ny - 1, 0, c.nx - 1, c.ny - 1, c.nz - 1, 2);        // lossy on the high y face
+    paintMaterial(0, 0, 0, 0, below(c.ny), below(c.nz), 1);                    // conductor on the low x face
+    paintMaterial(below(c.nx), c.ny - 1, 0, c.nx - 1, c.ny - 1, c.nz - 1, 2);  // lossy on the high y face
     for (int cell = 0; cell < 3; ++cell)
         scene.materialGrid[below(c.nx)][below(c.ny)][below(c.nz)] = static_cast<std::uint16_t>(below(5));
 }
@@ -150,9 +150,9 @@ protected:
 
 TEST_F(FastStepTest, EveryGridIsTheSameAsAfterThePlainStep) {
     const Case cases[] = {
-        {1, 1, 1, 0, 50.0f, 1.0f, 2},  {1, 1, 1, 1, 50.0f, 1.0f, 2},   {1, 3, 2, 1, 5.0f, 2.0f, 3},
-        {3, 1, 4, 3, 80.0f, 1.0f, 2},  {4, 5, 1, 3, 20.0f, 0.0f, 1},   {2, 6, 3, 2, 0.0f, 3.0f, -2},
-        {5, 4, 6, 0, 10.0f, 1.0f, 2},  {6, 5, 7, 3, 4e3f, 1.5f, 2},    {7, 3, 5, 1, 0.0f, 0.0f, 2},
+        {1, 1, 1, 0, 50.0f, 1.0f, 2}, {1, 1, 1, 1, 50.0f, 1.0f, 2}, {1, 3, 2, 1, 5.0f, 2.0f, 3},
+        {3, 1, 4, 3, 80.0f, 1.0f, 2}, {4, 5, 1, 3, 20.0f, 0.0f, 1}, {2, 6, 3, 2, 0.0f, 3.0f, -2},
+        {5, 4, 6, 0, 10.0f, 1.0f, 2}, {6, 5, 7, 3, 4e3f, 1.5f, 2},  {7, 3, 5, 1, 0.0f, 0.0f, 2},
     };
     unsigned seed = 1;
     for (const Case& c : cases) {
@@ -169,8 +169,10 @@ TEST_F(FastStepTest, StaggeredGradingIsTheSameAsThePlainStep) {
     // the inner face.
     constexpr LayerGrading staggered = LayerGrading::staggered;
     const Case cases[] = {
-        {1, 1, 1, 1, 50.0f, 1.0f, 2, staggered}, {3, 1, 4, 3, 80.0f, 1.0f, 2, staggered},
-        {2, 6, 3, 2, 5.0f, 3.0f, -2, staggered}, {6, 5, 7, 3, 4e3f, 1.5f, 3, staggered},
+        {1, 1, 1, 1, 50.0f, 1.0f, 2, staggered},
+        {3, 1, 4, 3, 80.0f, 1.0f, 2, staggered},
+        {2, 6, 3, 2, 5.0f, 3.0f, -2, staggered},
+        {6, 5, 7, 3, 4e3f, 1.5f, 3, staggered},
     };
     unsigned seed = 20;
     for (const Case& c : cases) {

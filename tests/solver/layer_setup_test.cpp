@@ -77,8 +77,8 @@ TEST_F(LayerSetupTest, ProfilesRiseFromTheLayerNextToSimSpaceWithoutHalfCellShif
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         // Low and high slab of every orientation, at the middle of the other directions.
-        const CellOwner cells[] = {ownerOfCell(-n, 1, 1), ownerOfCell(2 + n, 1, 1), ownerOfCell(1, -n, 1),
-                                   ownerOfCell(1, 2 + n, 1), ownerOfCell(1, 1, -n), ownerOfCell(1, 1, 2 + n)};
+        const CellOwner cells[] = {ownerOfCell(-n, 1, 1),    ownerOfCell(2 + n, 1, 1), ownerOfCell(1, -n, 1),
+                                   ownerOfCell(1, 2 + n, 1), ownerOfCell(1, 1, -n),    ownerOfCell(1, 1, 2 + n)};
         const int direction[] = {0, 0, 1, 1, 2, 2};
         for (int s = 0; s < 6; ++s) {
             const Coefficients c = coefficientsAt(cells[s], direction[s]);
@@ -243,8 +243,7 @@ TEST_F(LayerSetupTest, LayerCellsCarryTheMaterialOfTheNearestSimSpaceCell) {
     forEachCell([&](int I, int J, int K) {
         const CellOwner o = ownerOfCell(I, J, K);
         if (o.slab == nullptr) return;
-        EXPECT_EQ(o.slab->material[o.a][o.b][o.c],
-                  code(std::clamp(I, 0, 1), std::clamp(J, 0, 2), std::clamp(K, 0, 3)))
+        EXPECT_EQ(o.slab->material[o.a][o.b][o.c], code(std::clamp(I, 0, 1), std::clamp(J, 0, 2), std::clamp(K, 0, 3)))
             << I << "," << J << "," << K;
     });
 }

@@ -99,11 +99,14 @@ void checkCurlEverywhere(const CurlTerm (&terms)[6], double coefficientScale, in
             std::map<Position, double> expected;
             for (const CurlTerm& t : terms) {
                 if (t.source != source) continue;
-                const double c = coefficientScale / static_cast<double>(t.axis == 0 ? config.dx : t.axis == 1 ? config.dy : config.dz);
+                const double c = coefficientScale / static_cast<double>(t.axis == 0   ? config.dx
+                                                                        : t.axis == 1 ? config.dy
+                                                                                      : config.dz);
                 int Q[3] = {I, J, K};
                 expected[{t.target, I, J, K}] += direction < 0 ? -t.sign * c : t.sign * c;
                 Q[t.axis] += direction;
-                if (insideBox(Q[0], Q[1], Q[2])) expected[{t.target, Q[0], Q[1], Q[2]}] += direction < 0 ? t.sign * c : -t.sign * c;
+                if (insideBox(Q[0], Q[1], Q[2]))
+                    expected[{t.target, Q[0], Q[1], Q[2]}] += direction < 0 ? t.sign * c : -t.sign * c;
             }
             for (auto it = expected.begin(); it != expected.end();) {
                 const auto [c, X, Y, Z] = it->first;
@@ -199,8 +202,8 @@ TEST_F(LayerUpdateTest, WorkedMemberHzxOfXLowReadsItsCornerNeighbourFromZLow) {
     ASSERT_GT(beta, 0.0);
     ASSERT_GT(stretch, 1.0);
     const double neighbour = 2.0 + 1.0, here = 0.25 + -0.125;
-    const float expected = static_cast<float>((K - beta) * 0.5 / (K + beta) -
-                                              (neighbour - here) / (static_cast<double>(config.dx) * stretch * (K + beta)));
+    const float expected = static_cast<float>(
+        (K - beta) * 0.5 / (K + beta) - (neighbour - here) / (static_cast<double>(config.dx) * stretch * (K + beta)));
     reference::updatePmlHz();
     EXPECT_EQ(s.Hzx[L - 1][b][c], expected);
 }
@@ -218,7 +221,8 @@ TEST_F(LayerUpdateTest, WorkedMemberEyxOfXHighUsesLayerAndMaterialConductivityAn
         Grid3* neighbourFirst;
         Grid3* neighbourSecond;
         int i, j, k;
-    } cases[] = {{L + 1, L + 2, &fields.Hz, nullptr, 2, 1, 2}, {L + 1, 1, &fields.pmlZLow.Hzx, &fields.pmlZLow.Hzy, 2, L + 1, 1}};
+    } cases[] = {{L + 1, L + 2, &fields.Hz, nullptr, 2, 1, 2},
+                 {L + 1, 1, &fields.pmlZLow.Hzx, &fields.pmlZLow.Hzy, 2, L + 1, 1}};
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.c);
         clearFields();
@@ -229,7 +233,9 @@ TEST_F(LayerUpdateTest, WorkedMemberEyxOfXHighUsesLayerAndMaterialConductivityAn
         s.Hzy[0][cs.b][cs.c] = 0.02f;
         (*cs.neighbourFirst)[cs.i][cs.j][cs.k] = 0.005f;
         if (cs.neighbourSecond != nullptr) (*cs.neighbourSecond)[cs.i][cs.j][cs.k] = 0.0025f;
-        const double neighbour = cs.neighbourSecond != nullptr ? static_cast<double>(0.005f) + static_cast<double>(0.0025f) : static_cast<double>(0.005f);
+        const double neighbour = cs.neighbourSecond != nullptr
+                                     ? static_cast<double>(0.005f) + static_cast<double>(0.0025f)
+                                     : static_cast<double>(0.005f);
         // The layer conductivity acts scaled by the material's permittivity.
         const double sigmaX = eps * s.sigmaX[0][cs.b][cs.c], stretch = s.stretchX[0][cs.b][cs.c];
         ASSERT_GT(sigmaX, 0.0);
@@ -259,8 +265,8 @@ TEST_F(LayerUpdateTest, WithoutElectricFieldEveryMagneticPartDecaysByItsLossFact
     const Part parts[] = {{&PmlSlab::Hxy, &PmlSlab::sigmaStarY}, {&PmlSlab::Hxz, &PmlSlab::sigmaStarZ},
                           {&PmlSlab::Hyx, &PmlSlab::sigmaStarX}, {&PmlSlab::Hyz, &PmlSlab::sigmaStarZ},
                           {&PmlSlab::Hzx, &PmlSlab::sigmaStarX}, {&PmlSlab::Hzy, &PmlSlab::sigmaStarY}};
-    PmlSlab* slabs[] = {&fields.pmlXLow, &fields.pmlXHigh, &fields.pmlZLow,
-                        &fields.pmlZHigh, &fields.pmlYLow, &fields.pmlYHigh};
+    PmlSlab* slabs[] = {&fields.pmlXLow,  &fields.pmlXHigh, &fields.pmlZLow,
+                        &fields.pmlZHigh, &fields.pmlYLow,  &fields.pmlYHigh};
     for (PmlSlab* s : slabs)
         for (const Part& p : parts)
             for (std::size_t n = 0; n < (s->*p.part).size(); ++n) (s->*p.part).values[n] = 1.0f;
@@ -342,8 +348,8 @@ TEST_F(LayerUpdateTest, WallEntriesAreNeverWrittenWhileTheRestCarriesTheField) {
     long long wall = 0, carrying = 0;
     for (int round = 0; round < 3; ++round) {
         runSteps(source, round * 100, 100);
-        for (PmlSlab* s : {&fields.pmlXLow, &fields.pmlXHigh, &fields.pmlZLow, &fields.pmlZHigh, &fields.pmlYLow,
-                           &fields.pmlYHigh})
+        for (PmlSlab* s :
+             {&fields.pmlXLow, &fields.pmlXHigh, &fields.pmlZLow, &fields.pmlZHigh, &fields.pmlYLow, &fields.pmlYHigh})
             for (Grid3* g : {&s->Exy, &s->Exz, &s->Eyx, &s->Eyz, &s->Ezx, &s->Ezy, &s->ExyInt, &s->ExzInt, &s->EyxInt,
                              &s->EyzInt, &s->EzxInt, &s->EzyInt})
                 for (int a = 0; a < g->d1; ++a)
@@ -412,7 +418,9 @@ TEST_F(LayerUpdateTest, ConductorTouchingTheBoundaryHoldsItsLayerCellsAtZero) {
 TEST(LayerFactorForm, StoredValuesWithinOneUnitInTheLastPlaceOfTheQuotientForm) {
     std::mt19937_64 random(13);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
-    auto operand = [&] { return static_cast<double>(static_cast<float>(uniform(-1, 1) * std::exp2(uniform(-30, 10)))); };
+    auto operand = [&] {
+        return static_cast<double>(static_cast<float>(uniform(-1, 1) * std::exp2(uniform(-30, 10))));
+    };
     const double K = static_cast<float>(mu0 / 1e-12), T = static_cast<float>(eps0 / 1e-12), h = 0.001f;
     struct Form {
         double quotient, factors, termSize;

@@ -28,13 +28,13 @@ TEST_F(RegionTest, EdgesAndCornersBelongToTheFirstMatchingSlab) {
         Region region;
         int a, b, c;
     } cases[] = {
-        {-1, -1, -1, Region::pmlXLow, 1, 1, 1},   {-2, 5, 6, Region::pmlXLow, 0, 7, 8},
-        {3, -2, -2, Region::pmlXHigh, 0, 0, 0},   {4, 5, 6, Region::pmlXHigh, 1, 7, 8},
-        {0, -1, -1, Region::pmlZLow, 0, 1, 1},    {2, 5, -2, Region::pmlZLow, 2, 7, 0},
-        {0, -1, 5, Region::pmlZHigh, 0, 1, 0},    {2, 5, 6, Region::pmlZHigh, 2, 7, 1},
-        {0, -1, 0, Region::pmlYLow, 0, 1, 0},     {2, -2, 4, Region::pmlYLow, 2, 0, 4},
-        {1, 4, 2, Region::pmlYHigh, 1, 0, 2},     {2, 5, 4, Region::pmlYHigh, 2, 1, 4},
-        {0, 0, 0, Region::simSpace, 0, 0, 0},     {2, 3, 4, Region::simSpace, 2, 3, 4},
+        {-1, -1, -1, Region::pmlXLow, 1, 1, 1}, {-2, 5, 6, Region::pmlXLow, 0, 7, 8},
+        {3, -2, -2, Region::pmlXHigh, 0, 0, 0}, {4, 5, 6, Region::pmlXHigh, 1, 7, 8},
+        {0, -1, -1, Region::pmlZLow, 0, 1, 1},  {2, 5, -2, Region::pmlZLow, 2, 7, 0},
+        {0, -1, 5, Region::pmlZHigh, 0, 1, 0},  {2, 5, 6, Region::pmlZHigh, 2, 7, 1},
+        {0, -1, 0, Region::pmlYLow, 0, 1, 0},   {2, -2, 4, Region::pmlYLow, 2, 0, 4},
+        {1, 4, 2, Region::pmlYHigh, 1, 0, 2},   {2, 5, 4, Region::pmlYHigh, 2, 1, 4},
+        {0, 0, 0, Region::simSpace, 0, 0, 0},   {2, 3, 4, Region::simSpace, 2, 3, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.I << "," << c.J << "," << c.K);
@@ -67,7 +67,8 @@ TEST_F(RegionTest, ProbeSumsSplitPartsPerComponentAndSquaresThemForMagnitudes) {
 
     // Every part distinct: each component mode is the sum of exactly its two parts.
     float value = 1.0f;
-    for (Grid3* part : {&s.Exy, &s.Exz, &s.Eyx, &s.Eyz, &s.Ezx, &s.Ezy, &s.Hxy, &s.Hxz, &s.Hyx, &s.Hyz, &s.Hzx, &s.Hzy}) {
+    for (Grid3* part :
+         {&s.Exy, &s.Exz, &s.Eyx, &s.Eyz, &s.Ezx, &s.Ezy, &s.Hxy, &s.Hxz, &s.Hyx, &s.Hyz, &s.Hzx, &s.Hzy}) {
         (*part)[2][0][0] = value;
         value *= 2.0f;
     }

@@ -204,12 +204,12 @@ TEST_F(SimUpdateTest, WithoutLayersTheNeighboursBelowTheLowFacesReadZero) {
     fields.Hx[2][0][0] = 0.75f;
     updateSimElectric();
     const MaterialCoefficients& m = scene.materialTable[0];
-    EXPECT_EQ(fields.Ex[0][0][2], static_cast<float>(0.5 * m.eCoefY));     // Hz(0, -1, 2)
-    EXPECT_EQ(fields.Ey[0][0][2], static_cast<float>(-(0.5 * m.eCoefX)));  // Hz(-1, 0, 2)
-    EXPECT_EQ(fields.Ez[0][3][0], static_cast<float>(0.25 * m.eCoefX));    // Hy(-1, 3, 0)
-    EXPECT_EQ(fields.Ex[0][3][0], static_cast<float>(-(0.25 * m.eCoefZ))); // Hy(0, 3, -1)
-    EXPECT_EQ(fields.Ey[2][0][0], static_cast<float>(0.75 * m.eCoefZ));    // Hx(2, 0, -1)
-    EXPECT_EQ(fields.Ez[2][0][0], static_cast<float>(-(0.75 * m.eCoefY))); // Hx(2, -1, 0)
+    EXPECT_EQ(fields.Ex[0][0][2], static_cast<float>(0.5 * m.eCoefY));      // Hz(0, -1, 2)
+    EXPECT_EQ(fields.Ey[0][0][2], static_cast<float>(-(0.5 * m.eCoefX)));   // Hz(-1, 0, 2)
+    EXPECT_EQ(fields.Ez[0][3][0], static_cast<float>(0.25 * m.eCoefX));     // Hy(-1, 3, 0)
+    EXPECT_EQ(fields.Ex[0][3][0], static_cast<float>(-(0.25 * m.eCoefZ)));  // Hy(0, 3, -1)
+    EXPECT_EQ(fields.Ey[2][0][0], static_cast<float>(0.75 * m.eCoefZ));     // Hx(2, 0, -1)
+    EXPECT_EQ(fields.Ez[2][0][0], static_cast<float>(-(0.75 * m.eCoefY)));  // Hx(2, -1, 0)
 }
 
 }  // namespace

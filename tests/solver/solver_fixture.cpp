@@ -71,8 +71,8 @@ void fillGrid(Grid3& grid, float value) {
 
 void clearFields() {
     for (Grid3* grid : {&fields.Ex, &fields.Ey, &fields.Ez, &fields.Hx, &fields.Hy, &fields.Hz}) fillGrid(*grid, 0.0f);
-    for (PmlSlab* s : {&fields.pmlXLow, &fields.pmlXHigh, &fields.pmlZLow, &fields.pmlZHigh, &fields.pmlYLow,
-                       &fields.pmlYHigh})
+    for (PmlSlab* s :
+         {&fields.pmlXLow, &fields.pmlXHigh, &fields.pmlZLow, &fields.pmlZHigh, &fields.pmlYLow, &fields.pmlYHigh})
         for (Grid3* grid : {&s->Exy, &s->Exz, &s->Eyx, &s->Eyz, &s->Ezx, &s->Ezy, &s->Hxy, &s->Hxz, &s->Hyx, &s->Hyz,
                             &s->Hzx, &s->Hzy, &s->ExyInt, &s->ExzInt, &s->EyxInt, &s->EyzInt, &s->EzxInt, &s->EzyInt})
             fillGrid(*grid, 0.0f);

@@ -40,15 +40,36 @@ TEST_F(StorageTest, CatalogueHoldsEveryGridOnceInAllocationOrder) {
         std::size_t position;
         const char* name;
     } expected[] = {
-        {0, "Ex"},                  {5, "Hz"},                    {6, "pmlXLow.Exy"},        {11, "pmlXLow.Ezy"},
-        {12, "pmlXLow.Hxy"},        {17, "pmlXLow.Hzy"},          {18, "pmlXHigh.Exy"},      {30, "pmlZLow.Exy"},
-        {54, "pmlYLow.Exy"},        {77, "pmlYHigh.Hzy"},         {78, "pmlXLow.sigmaX"},    {79, "pmlXHigh.sigmaX"},
-        {80, "pmlXLow.sigmaY"},     {84, "pmlXLow.sigmaStarX"},   {89, "pmlXHigh.sigmaStarZ"},
-        {90, "pmlZLow.sigmaX"},     {101, "pmlZHigh.sigmaStarZ"}, {102, "pmlYLow.sigmaX"},
-        {113, "pmlYHigh.sigmaStarZ"}, {114, "pmlXLow.stretchX"},  {115, "pmlXHigh.stretchX"},
-        {119, "pmlXHigh.stretchZ"}, {120, "pmlZLow.stretchX"},    {131, "pmlYHigh.stretchZ"},
-        {132, "pmlXLow.material"},  {137, "pmlYHigh.material"},   {138, "pmlXLow.ExyInt"},
-        {143, "pmlXLow.EzyInt"},    {144, "pmlXHigh.ExyInt"},     {173, "pmlYHigh.EzyInt"},
+        {0, "Ex"},
+        {5, "Hz"},
+        {6, "pmlXLow.Exy"},
+        {11, "pmlXLow.Ezy"},
+        {12, "pmlXLow.Hxy"},
+        {17, "pmlXLow.Hzy"},
+        {18, "pmlXHigh.Exy"},
+        {30, "pmlZLow.Exy"},
+        {54, "pmlYLow.Exy"},
+        {77, "pmlYHigh.Hzy"},
+        {78, "pmlXLow.sigmaX"},
+        {79, "pmlXHigh.sigmaX"},
+        {80, "pmlXLow.sigmaY"},
+        {84, "pmlXLow.sigmaStarX"},
+        {89, "pmlXHigh.sigmaStarZ"},
+        {90, "pmlZLow.sigmaX"},
+        {101, "pmlZHigh.sigmaStarZ"},
+        {102, "pmlYLow.sigmaX"},
+        {113, "pmlYHigh.sigmaStarZ"},
+        {114, "pmlXLow.stretchX"},
+        {115, "pmlXHigh.stretchX"},
+        {119, "pmlXHigh.stretchZ"},
+        {120, "pmlZLow.stretchX"},
+        {131, "pmlYHigh.stretchZ"},
+        {132, "pmlXLow.material"},
+        {137, "pmlYHigh.material"},
+        {138, "pmlXLow.ExyInt"},
+        {143, "pmlXLow.EzyInt"},
+        {144, "pmlXHigh.ExyInt"},
+        {173, "pmlYHigh.EzyInt"},
     };
     for (const auto& e : expected) EXPECT_EQ(entries[e.position].name, e.name) << "position " << e.position;
 
@@ -83,12 +104,18 @@ TEST_F(StorageTest, GridsHaveTheExtentsOfTheirSlab) {
         int d1, d2, d3;
     } cases[] = {
         {fields.Ex, 3, 4, 5},
-        {fields.pmlXLow.Exy, 2, 9, 10},      {fields.pmlXLow.Hzy, 2, 8, 9},
-        {fields.pmlXHigh.Eyz, 3, 9, 10},     {fields.pmlXHigh.stretchZ, 2, 8, 9},
-        {fields.pmlZLow.Ezx, 3, 9, 2},       {fields.pmlZLow.sigmaY, 3, 8, 2},
-        {fields.pmlZHigh.EzyInt, 3, 9, 3},   {fields.pmlZHigh.Hxz, 3, 8, 2},
-        {fields.pmlYLow.Exz, 3, 2, 5},       {fields.pmlYLow.Hyx, 3, 2, 5},
-        {fields.pmlYHigh.ExyInt, 3, 3, 5},   {fields.pmlYHigh.sigmaStarY, 3, 2, 5},
+        {fields.pmlXLow.Exy, 2, 9, 10},
+        {fields.pmlXLow.Hzy, 2, 8, 9},
+        {fields.pmlXHigh.Eyz, 3, 9, 10},
+        {fields.pmlXHigh.stretchZ, 2, 8, 9},
+        {fields.pmlZLow.Ezx, 3, 9, 2},
+        {fields.pmlZLow.sigmaY, 3, 8, 2},
+        {fields.pmlZHigh.EzyInt, 3, 9, 3},
+        {fields.pmlZHigh.Hxz, 3, 8, 2},
+        {fields.pmlYLow.Exz, 3, 2, 5},
+        {fields.pmlYLow.Hyx, 3, 2, 5},
+        {fields.pmlYHigh.ExyInt, 3, 3, 5},
+        {fields.pmlYHigh.sigmaStarY, 3, 2, 5},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.grid.d1, c.d1);
@@ -129,7 +156,8 @@ TEST_F(StorageTest, ReleaseFreesTheSlabGridsAndKeepsSimSpace) {
     const std::int64_t tally = fieldStorageTally.bytes;
     releaseSlabGrids();
     for (const CatalogueEntry& entry : fieldCatalogue()) {
-        const bool released = entry.grid != nullptr ? entry.grid->planes == nullptr : entry.indexGrid->planes == nullptr;
+        const bool released =
+            entry.grid != nullptr ? entry.grid->planes == nullptr : entry.indexGrid->planes == nullptr;
         const bool simSpace = entry.name.find('.') == std::string::npos;
         EXPECT_EQ(released, !simSpace) << entry.name;
     }

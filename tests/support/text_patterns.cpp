@@ -33,7 +33,8 @@ namespace {
 bool timeField(TextScanner& scanner) {
     for (const std::size_t width : {6u, 5u}) {
         TextScanner trial = scanner;
-        if (trial.exactly(" 0123456789.", width) && (trial.literal(" ps") || trial.literal(" ns") || trial.literal("s"))) {
+        if (trial.exactly(" 0123456789.", width) &&
+            (trial.literal(" ps") || trial.literal(" ns") || trial.literal("s"))) {
             scanner = trial;
             return true;
         }

@@ -71,13 +71,9 @@ void warnUnreadable(ConfigReader& reader, const char* whatFormat, int number);
 template <typename ScanFields>
 RowResult readRow(ConfigReader& reader, ScanFields&& scanFields, const char* whatFormat, int number) {
     switch (readConfigLine(reader)) {
-        case LineStatus::tooLong:
-            return RowResult::unreadable;
-        case LineStatus::endOfFile:
-            warnUnreadable(reader, whatFormat, number);
-            return RowResult::fileEnded;
-        case LineStatus::value:
-            break;
+        case LineStatus::tooLong: return RowResult::unreadable;
+        case LineStatus::endOfFile: warnUnreadable(reader, whatFormat, number); return RowResult::fileEnded;
+        case LineStatus::value: break;
     }
     FieldScanner scanner(reader.line);
     if (scanFields(scanner)) return RowResult::read;

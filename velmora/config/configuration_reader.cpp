@@ -88,7 +88,8 @@ std::FILE* openSharedConfigFile(const std::string& configPath, int& problem) {
 void openConfigFile(ConfigReader& reader, const std::string& configPath) {
     std::fprintf(outputStream(), "Opening configfile %s\n\n", configPath.c_str());
     int problem = 0;
-    reader.file.reset(distributedRun() ? openSharedConfigFile(configPath, problem) : openConfigStream(configPath, problem));
+    reader.file.reset(distributedRun() ? openSharedConfigFile(configPath, problem)
+                                       : openConfigStream(configPath, problem));
     refuseUnopenedConfig(configPath, problem);
     if (!reader.file) {
         std::fprintf(errorStream(), "Cannot open file %s. Please check this!\n", configPath.c_str());

@@ -27,9 +27,9 @@ float absorberSumOf(float delta) {
     const float thickness = roundToSingle(static_cast<double>(config.pmlLayers) * delta);
     for (int i = 1; i <= config.pmlLayers; ++i) {
         const float depth = roundToSingle(static_cast<double>(i) * delta);
-        sum = roundToSingle(sum + conductivityProfile(depth, thickness, config.maxConductivity) *
-                                      stretchingProfile(depth, thickness, config.maxStretching,
-                                                        config.stretchingExponent));
+        sum = roundToSingle(sum +
+                            conductivityProfile(depth, thickness, config.maxConductivity) *
+                                stretchingProfile(depth, thickness, config.maxStretching, config.stretchingExponent));
     }
     return sum;
 }
@@ -65,8 +65,8 @@ AbsorberFigures absorberFigures() {
     figures.reflection = roundToSingle(
         std::exp(-2.0 * figures.absorberSum * delta / (eps0TimesC * static_cast<double>(config.maxEpsilon))));
     figures.minimumWavelength = roundToSingle(3.0 * (static_cast<double>(config.maxStretching) + 1.0) * delta);
-    figures.cellSizeLimit = roundToSingle(
-        speedOfLight / (static_cast<double>(config.stimulusFrequency) * std::sqrt(static_cast<double>(config.maxEpsilon)) * 10.0));
+    figures.cellSizeLimit = roundToSingle(speedOfLight / (static_cast<double>(config.stimulusFrequency) *
+                                                          std::sqrt(static_cast<double>(config.maxEpsilon)) * 10.0));
     return figures;
 }
 

@@ -20,10 +20,10 @@ int stepCountOf(double unrounded);  // requires stepCountFits(unrounded)
 
 struct AbsorberFigures {
     float maxCellSize = 0.0f;
-    float absorberSum = 0.0f;         // S, sum of conductivity times stretching over the layers
-    float reflection = 0.0f;          // R, theoretical reflection after Fang and Wu
-    float minimumWavelength = 0.0f;   // lambda, shortest wavelength the layers absorb
-    float cellSizeLimit = 0.0f;       // a tenth of the shortest wavelength in the densest material
+    float absorberSum = 0.0f;        // S, sum of conductivity times stretching over the layers
+    float reflection = 0.0f;         // R, theoretical reflection after Fang and Wu
+    float minimumWavelength = 0.0f;  // lambda, shortest wavelength the layers absorb
+    float cellSizeLimit = 0.0f;      // a tenth of the shortest wavelength in the densest material
 };
 
 // From the configuration values (final dt) and config.maxEpsilon.

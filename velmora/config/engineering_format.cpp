@@ -14,8 +14,8 @@ struct PrefixRow {
 // One row per group of three decades, from femto (decade -15) to tera (decade 12).
 // The micro sign is the Latin-1 byte 0xB5.
 constexpr PrefixRow prefixRows[] = {
-    {1e15, "%5.2f f"},  {1e12, "%5.2f p"},   {1e9, "%5.2f n"},   {1e6, "%5.2f \xB5"}, {1e3, "%5.2f m"},
-    {1.0, "%5.2f"},     {1e-3, "%5.2f k"},   {1e-6, "%5.2f M"},  {1e-9, "%5.2f G"},   {1e-12, "%5.2f T"},
+    {1e15, "%5.2f f"}, {1e12, "%5.2f p"}, {1e9, "%5.2f n"},  {1e6, "%5.2f \xB5"}, {1e3, "%5.2f m"},
+    {1.0, "%5.2f"},    {1e-3, "%5.2f k"}, {1e-6, "%5.2f M"}, {1e-9, "%5.2f G"},   {1e-12, "%5.2f T"},
 };
 constexpr int lowestDecade = -15;
 constexpr int highestDecade = 14;

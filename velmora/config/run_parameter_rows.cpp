@@ -10,30 +10,30 @@ namespace {
 bool isRead(RowResult result) { return result == RowResult::read; }
 
 void readMemoryLimit(ConfigReader& reader) {
-    if (!isRead(readRow(reader, [](FieldScanner& s) { return s.integer(config.maxMemory); },
-                        "the max. allowed memory")))
+    if (!isRead(readRow(
+            reader, [](FieldScanner& s) { return s.integer(config.maxMemory); }, "the max. allowed memory")))
         return;
     if (config.maxMemory < 0) warn(reader, "WARNING: max. allowed memory is less than 0!\n");
 }
 
 void readLayerGrading(ConfigReader& reader) {
-    if (isRead(readRow(reader, [](FieldScanner& s) { return s.real(config.maxConductivity); },
-                       "the max. conductivity")) &&
+    if (isRead(readRow(
+            reader, [](FieldScanner& s) { return s.real(config.maxConductivity); }, "the max. conductivity")) &&
         config.maxConductivity < 0)
         warn(reader, "WARNING: max. conductivity is less than 0!\n");
-    if (isRead(readRow(reader, [](FieldScanner& s) { return s.real(config.maxStretching); },
-                       "the max. stretching")) &&
+    if (isRead(readRow(
+            reader, [](FieldScanner& s) { return s.real(config.maxStretching); }, "the max. stretching")) &&
         config.maxStretching < 0)
         warn(reader, "WARNING: max. stretching is less than 0!\n");
-    if (isRead(readRow(reader, [](FieldScanner& s) { return s.integer(config.stretchingExponent); },
-                       "the stretching-exponent")) &&
+    if (isRead(readRow(
+            reader, [](FieldScanner& s) { return s.integer(config.stretchingExponent); }, "the stretching-exponent")) &&
         config.stretchingExponent == 0)
         warn(reader, "WARNING: stretching-exponent must not be 0!\n");
 }
 
 void readSimulationLength(ConfigReader& reader) {
-    if (isRead(readRow(reader, [](FieldScanner& s) { return s.real(config.simulationLength); },
-                       "the length of simulation")) &&
+    if (isRead(readRow(
+            reader, [](FieldScanner& s) { return s.real(config.simulationLength); }, "the length of simulation")) &&
         config.simulationLength < 0)
         warn(reader, "WARNING: length of simulation is less than 0!\n");
 }
@@ -58,14 +58,15 @@ void readGrid(ConfigReader& reader) {
 
 void readTimeStep(ConfigReader& reader) {
     // A negative time step is a fraction of the Courant limit; only 0 is refused.
-    if (isRead(readRow(reader, [](FieldScanner& s) { return s.real(config.dt); }, "the timestep")) &&
+    if (isRead(readRow(
+            reader, [](FieldScanner& s) { return s.real(config.dt); }, "the timestep")) &&
         config.dt == 0.0f)
         warn(reader, "WARNING: timestep is 0!\n");
 }
 
 void readReceiverDivider(ConfigReader& reader) {
-    if (!isRead(readRow(reader, [](FieldScanner& s) { return s.integer(config.receiverDivider); },
-                        "the receiver plot divider")))
+    if (!isRead(readRow(
+            reader, [](FieldScanner& s) { return s.integer(config.receiverDivider); }, "the receiver plot divider")))
         return;
     if (config.receiverDivider < 0) warn(reader, "WARNING: receiver plot divider is less than 0!\n");
     // A divider of 0 cannot serve as a cadence.
@@ -99,21 +100,21 @@ void readSnapshot(ConfigReader& reader) {
     checkSnapshotDivider(reader);
     if (config.snapshotPlane < 1 || config.snapshotPlane > 3)
         warn(reader, "WARNING: snapshot plane number is not valid!\n");
-    else if (!snapshotPositionInRange())
-        warn(reader, "WARNING: snapshot plane position is out of range!\n");
+    else if (!snapshotPositionInRange()) warn(reader, "WARNING: snapshot plane position is out of range!\n");
     if (config.snapshotMode < 0 || config.snapshotMode > 7) warn(reader, "WARNING: snapshot mode is not valid!\n");
 }
 
 void readLayerCount(ConfigReader& reader) {
-    if (isRead(readRow(reader, [](FieldScanner& s) { return s.integer(config.pmlLayers); },
-                       "the number of PM-Layers")) &&
+    if (isRead(readRow(
+            reader, [](FieldScanner& s) { return s.integer(config.pmlLayers); }, "the number of PM-Layers")) &&
         config.pmlLayers < 0)
         warn(reader, "WARNING: number of PM-Layers is less than 0!\n");
 }
 
 void readMaterialCount(ConfigReader& reader) {
-    if (isRead(readRow(reader, [](FieldScanner& s) { return s.integer(config.materialCount); },
-                       "the number of different materials")) &&
+    if (isRead(readRow(
+            reader, [](FieldScanner& s) { return s.integer(config.materialCount); },
+            "the number of different materials")) &&
         config.materialCount < 0)
         warn(reader, "WARNING: number different materials is less than 0!\n");
 }

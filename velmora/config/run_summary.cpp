@@ -65,8 +65,7 @@ void printMaterials(std::FILE* out) {
     std::fprintf(out, "Number of materials: %lld\n", static_cast<long long>(config.materialCount) + 2);
     for (std::size_t index = 0; index < scene.materialTable.size(); ++index) {
         const MaterialCoefficients& m = scene.materialTable[index];
-        if (index == 1)
-            std::fputs("1:\tperfect conductor\n", out);
+        if (index == 1) std::fputs("1:\tperfect conductor\n", out);
         else
             std::fprintf(out, "%zu:\tEpsilon: %.6g\tSigma: %.6g\n", index, static_cast<double>(m.epsilon),
                          static_cast<double>(m.sigma));
@@ -92,8 +91,7 @@ float smallestPermittivityInScene() {
 }
 
 void printCourantVerdict(std::FILE* out, float limit) {
-    if (config.dt < limit)
-        std::fputs("OK.\n", out);
+    if (config.dt < limit) std::fputs("OK.\n", out);
     else
         std::fprintf(out, "NOT OK! (dt / good) < %6.2g\n", static_cast<double>(limit) / static_cast<double>(config.dt));
 }
@@ -105,9 +103,9 @@ void printRemarks(std::FILE* out, const AbsorberFigures& figures) {
     // material of relative permittivity below 1, and the stable step shrinks with it.
     const float epsilon = smallestPermittivityInScene();
     if (epsilon < 1.0f) {
-        const float limit = roundToSingle(static_cast<double>(config.courantLimit) * std::sqrt(static_cast<double>(epsilon)));
-        std::fprintf(out,
-                     "Courant-criterion with epsilon %.6g: the limit shrinks by its square root to %.4gns, ",
+        const float limit =
+            roundToSingle(static_cast<double>(config.courantLimit) * std::sqrt(static_cast<double>(epsilon)));
+        std::fprintf(out, "Courant-criterion with epsilon %.6g: the limit shrinks by its square root to %.4gns, ",
                      static_cast<double>(epsilon), static_cast<double>(limit) * 1e9);
         printCourantVerdict(out, limit);
     }
@@ -125,7 +123,8 @@ void printRemarks(std::FILE* out, const AbsorberFigures& figures) {
 // would not reach its peak within the run. They appear only for such inputs.
 void printStimulusRemarks(std::FILE* out) {
     const bool gaussian = config.stimulusType == 2;
-    const bool modulated = config.stimulusType == modulatedGaussianType && usesSourceExtensions(config.stimulusComponent);
+    const bool modulated =
+        config.stimulusType == modulatedGaussianType && usesSourceExtensions(config.stimulusComponent);
     if (gaussian && config.stimulusFrequency > 1.0f)
         std::fprintf(out,
                      "Stimulus: the Gaussian width of %g s is longer than a second; the width is the standard "
@@ -133,7 +132,8 @@ void printStimulusRemarks(std::FILE* out) {
                      static_cast<double>(config.stimulusFrequency));
     if ((gaussian || modulated) && config.stimulusStart > config.simulationLength)
         std::fprintf(out, "Stimulus: the pulse peaks at %.4gns, after the end of the run at %.4gns.\n",
-                     static_cast<double>(config.stimulusStart) * 1e9, static_cast<double>(config.simulationLength) * 1e9);
+                     static_cast<double>(config.stimulusStart) * 1e9,
+                     static_cast<double>(config.simulationLength) * 1e9);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ constexpr int highestStoredMaterial = 65535;  // the grid holds 16-bit indices
 }
 
 bool readCount(ConfigReader& reader, int& count, const char* what) {
-    return readRow(reader, [&count](FieldScanner& s) { return s.integer(count); }, what) == RowResult::read;
+    return readRow(
+               reader, [&count](FieldScanner& s) { return s.integer(count); }, what) == RowResult::read;
 }
 
 bool readCorners(FieldScanner& s, BoxCorners& b) {
@@ -112,12 +113,11 @@ std::vector<std::optional<typename Kind::Box>> readBoxLines(ConfigReader& reader
     std::vector<std::optional<typename Kind::Box>> boxes;
     for (int b = 0; b < count; ++b) {
         typename Kind::Box box;
-        const RowResult result = readRow(reader, [&box](FieldScanner& s) { return Kind::scan(s, box); }, Kind::line, b);
+        const RowResult result = readRow(
+            reader, [&box](FieldScanner& s) { return Kind::scan(s, box); }, Kind::line, b);
         if (result == RowResult::fileEnded) break;
-        if (result == RowResult::read)
-            boxes.emplace_back(box);
-        else
-            boxes.emplace_back(std::nullopt);
+        if (result == RowResult::read) boxes.emplace_back(box);
+        else boxes.emplace_back(std::nullopt);
     }
     return boxes;
 }
@@ -186,8 +186,7 @@ void readAndExpandBoxes(ConfigReader& reader, int count, bool expand, std::vecto
 
 bool boxInsideSimSpace(const BoxCorners& box) {
     const auto inside = [](int low, int high, int extent) { return 0 <= low && low <= high && high < extent; };
-    return inside(box.x1, box.x2, config.nx) && inside(box.y1, box.y2, config.ny) &&
-           inside(box.z1, box.z2, config.nz);
+    return inside(box.x1, box.x2, config.nx) && inside(box.y1, box.y2, config.ny) && inside(box.z1, box.z2, config.nz);
 }
 
 double boxCellCount(const BoxCorners& box, int step) {

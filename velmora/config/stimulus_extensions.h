@@ -28,7 +28,9 @@ enum class SourceKind { replaceAbovePeakShare, add, replaceWholeWave };
 inline int stimulusAxis(int component) { return component % 3; }
 
 inline SourceKind sourceKind(int component) {
-    return component < 3 ? SourceKind::replaceAbovePeakShare : component < 6 ? SourceKind::add : SourceKind::replaceWholeWave;
+    return component < 3   ? SourceKind::replaceAbovePeakShare
+           : component < 6 ? SourceKind::add
+                           : SourceKind::replaceWholeWave;
 }
 
 inline bool usesSourceExtensions(int component) { return component >= 3; }

@@ -87,7 +87,8 @@ const OptionEntry optionTable[] = {
          else return false;
          return true;
      }},
-    {"--volume", nullptr, "EVERY:FIELDS", "every EVERY steps, the field modes FIELDS\n"
+    {"--volume", nullptr, "EVERY:FIELDS",
+     "every EVERY steps, the field modes FIELDS\n"
      "(e.g. E_z,H_total) of every cell as VTK files",
      takeVolumeSnapshots},
     {"--check", nullptr, nullptr,
@@ -111,9 +112,11 @@ const OptionEntry optionTable[] = {
 void printHelp() {
     std::FILE* out = outputStream();
     std::fputs(usageLine(), out);
-    std::fputs("\nRuns the scene of RUNDIR/CONFIGNAME (default sim.cfg; without it RUNDIR/scene.toml;\n"
-               "a CONFIGNAME ending in .toml is a scene file) and writes output.dat,\n"
-               "pic_NNNNN.dat and stimulus.out into RUNDIR.\n\nOptions:\n", out);
+    std::fputs(
+        "\nRuns the scene of RUNDIR/CONFIGNAME (default sim.cfg; without it RUNDIR/scene.toml;\n"
+        "a CONFIGNAME ending in .toml is a scene file) and writes output.dat,\n"
+        "pic_NNNNN.dat and stimulus.out into RUNDIR.\n\nOptions:\n",
+        out);
     for (const OptionEntry& option : optionTable) {
         std::string spelling = option.name;
         if (option.valueName != nullptr) spelling += std::string("=") + option.valueName;
@@ -155,7 +158,9 @@ void takeOption(std::string_view argument) {
 
 }  // namespace
 
-const char* usageLine() { return "Usage: velmora [OPTIONS] RUNDIR [CONFIGNAME]   (velmora --help lists the options)\n"; }
+const char* usageLine() {
+    return "Usage: velmora [OPTIONS] RUNDIR [CONFIGNAME]   (velmora --help lists the options)\n";
+}
 
 PositionalArguments takeOptions(int argc, char** argv) {
     resetCommandLineOptions();

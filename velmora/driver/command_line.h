@@ -20,14 +20,14 @@ namespace velmora {
 // What the options asked for. The one record is `commandLineOptions`, filled once by
 // takeOptions before the configuration is read and only read afterwards.
 struct CommandLineOptions {
-    bool showHelp = false;     // --help, -h: the help text on the output stream, exit 0
-    bool showVersion = false;  // --version: the version line on the output stream, exit 0
-    bool printStatistics = false;  // --stats: a last line with wall time, steps and Mcells/s
-    double progressInterval = 0.0;  // --progress=SECONDS: least seconds between two progress
-                                    // lines; 0 writes the line at every step
+    bool showHelp = false;                     // --help, -h: the help text on the output stream, exit 0
+    bool showVersion = false;                  // --version: the version line on the output stream, exit 0
+    bool printStatistics = false;              // --stats: a last line with wall time, steps and Mcells/s
+    double progressInterval = 0.0;             // --progress=SECONDS: least seconds between two progress
+                                               // lines; 0 writes the line at every step
     std::optional<LayerGrading> layerGrading;  // --layer-grading=cell|staggered
-    bool checkOnly = false;    // --check: read, summarise, check the geometry, write its VTK files, no steps
-    bool writeCfg = false;     // --write-cfg: write the configuration file of the run directory's scene
+    bool checkOnly = false;  // --check: read, summarise, check the geometry, write its VTK files, no steps
+    bool writeCfg = false;   // --write-cfg: write the configuration file of the run directory's scene
     // --volume=EVERY:FIELDS sets volumeOutput (velmora/output/volume_snapshot.h).
     // --x-cuts=I1,I2,...: the first x-plane (padded box coordinates) of the processes
     // after the first in a distributed run; empty for the cuts of equal work.

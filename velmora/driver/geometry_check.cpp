@@ -49,13 +49,15 @@ void checkReceivers(std::vector<std::string>& out) {
     for (std::size_t r = 0; r < scene.receiverCells.size(); ++r) {
         const ReceiverCell& c = scene.receiverCells[r];
         if (materialAt(c.x, c.y, c.z) == perfectConductor)
-            inConductor.add(formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies inside a perfect conductor: "
-                                       "its %s records zeros",
-                                       r, c.x, c.y, c.z, fieldModeLabels[c.mode & 7]));
+            inConductor.add(
+                formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies inside a perfect conductor: "
+                           "its %s records zeros",
+                           r, c.x, c.y, c.z, fieldModeLabels[c.mode & 7]));
         if (driven.count(cellKey(c.x, c.y, c.z)) != 0)
-            onTransmitter.add(formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies on a transmitter cell: "
-                                         "it records the stimulus itself",
-                                         r, c.x, c.y, c.z));
+            onTransmitter.add(
+                formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies on a transmitter cell: "
+                           "it records the stimulus itself",
+                           r, c.x, c.y, c.z));
     }
 }
 
@@ -64,9 +66,10 @@ void checkTransmitters(std::vector<std::string>& out) {
     for (std::size_t t = 0; t < scene.transmitterCells.size(); ++t) {
         const TransmitterCell& c = scene.transmitterCells[t];
         if (materialAt(c.x, c.y, c.z) == perfectConductor)
-            inConductor.add(formatText("WARNING: transmitter cell %zu at (%d, %d, %d) lies inside a perfect conductor: "
-                                       "its stimulus is lost",
-                                       t, c.x, c.y, c.z));
+            inConductor.add(
+                formatText("WARNING: transmitter cell %zu at (%d, %d, %d) lies inside a perfect conductor: "
+                           "its stimulus is lost",
+                           t, c.x, c.y, c.z));
     }
 }
 
@@ -92,9 +95,10 @@ void checkFaces(std::vector<std::string>& out) {
                 }
             }
             for (const auto& [material, count] : cells)
-                onFace.add(formatText("WARNING: material %u fills %lld cells of the %s face of the simulation space: "
-                                      "the absorbing layers continue it outward",
-                                      material, count, faceNames[axis][side]));
+                onFace.add(
+                    formatText("WARNING: material %u fills %lld cells of the %s face of the simulation space: "
+                               "the absorbing layers continue it outward",
+                               material, count, faceNames[axis][side]));
         }
     }
 }

@@ -9,8 +9,8 @@ std::string formatRunStatistics(double wallSeconds, double loopSeconds, int step
     const int stepsDone = std::max(steps, 0);
     const double rate = loopSeconds > 0.0 ? cellsPerStep * stepsDone / loopSeconds * 1e-6 : 0.0;
     char line[160];
-    std::snprintf(line, sizeof line, "Statistics: wall time %.3f s, %d steps, %.2f Mcells/s\n", wallSeconds,
-                  stepsDone, rate);
+    std::snprintf(line, sizeof line, "Statistics: wall time %.3f s, %d steps, %.2f Mcells/s\n", wallSeconds, stepsDone,
+                  rate);
     return line;
 }
 

@@ -1,8 +1,8 @@
 #include "velmora/driver/run_velmora.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -10,21 +10,21 @@
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
+#include "velmora/config/engineering_format.h"
 #include "velmora/config/layer_grading.h"
 #include "velmora/driver/command_line.h"
-#include "velmora/config/engineering_format.h"
-#include "velmora/driver/storage/console.h"
-#include "velmora/driver/storage/grid_storage.h"
-#include "velmora/driver/storage/domain.h"
-#include "velmora/driver/memory_limit.h"
 #include "velmora/driver/geometry_check.h"
-#include "velmora/driver/storage/process_end.h"
-#include "velmora/driver/storage/run_signals.h"
+#include "velmora/driver/memory_limit.h"
 #include "velmora/driver/run_directory_lock.h"
 #include "velmora/driver/run_statistics.h"
 #include "velmora/driver/scene_entry.h"
-#include "velmora/driver/storage/process_group.h"
 #include "velmora/driver/stimulus.h"
+#include "velmora/driver/storage/console.h"
+#include "velmora/driver/storage/domain.h"
+#include "velmora/driver/storage/grid_storage.h"
+#include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/process_group.h"
+#include "velmora/driver/storage/run_signals.h"
 #include "velmora/driver/storage/storage_estimate.h"
 #include "velmora/driver/time_loop.h"
 #include "velmora/output/receiver_trace.h"
@@ -78,7 +78,11 @@ RunPaths takeCommandLine(int argc, char** argv) {
         configName = argv[2];
     } else {
         // The marks around the name are acute accents, Latin-1 byte 0xB4.
-        std::fputs("There was no configname given, using default \xB4" "sim.cfg\xB4" ".\n", outputStream());
+        std::fputs(
+            "There was no configname given, using default \xB4"
+            "sim.cfg\xB4"
+            ".\n",
+            outputStream());
         configName = defaultConfigName;
     }
     paths.configPath = paths.runDirectory + "/" + configName;
@@ -160,10 +164,8 @@ int runOnce(int argc, char** argv) {
     // then wait for one another: they keep the default actions.
     std::optional<RunSignalHandlers> signalHandlers;
     if (!distributedRun()) signalHandlers.emplace();
-    if (scenePath.empty())
-        readConfiguration(runPaths.runDirectory, runPaths.configPath);
-    else
-        readSceneConfiguration(runPaths);
+    if (scenePath.empty()) readConfiguration(runPaths.runDirectory, runPaths.configPath);
+    else readSceneConfiguration(runPaths);
     std::set_new_handler(reportFailedAllocation);
     if (commandLineOptions.checkOnly) return runGeometryCheck(runPaths.runDirectory);
     createStimulusFile(runPaths.stimulusPath);

@@ -6,9 +6,9 @@
 #include "velmora/config/configuration_reader.h"
 #include "velmora/config/layer_grading.h"
 #include "velmora/config/scene/scene_file_reader.h"
-#include "velmora/driver/storage/process_group.h"
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
+#include "velmora/driver/storage/process_group.h"
 #include "velmora/output/volume_snapshot.h"
 
 namespace velmora {
@@ -26,8 +26,9 @@ bool isFile(const std::string& path) {
 
 // A run directory or file name as one shell word.
 std::string shellWord(const std::string& word) {
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+=:,") ==
-                             std::string::npos)
+    if (!word.empty() &&
+        word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+=:,") ==
+            std::string::npos)
         return word;
     std::string quoted = "'";
     for (char c : word) quoted.append(c == '\'' ? "'\\''" : std::string(1, c));
@@ -95,8 +96,10 @@ std::string equivalentCommandLine(const SceneConfig& scene, const std::string& r
     std::string line = "velmora";
     if (scene.pmlLayers > 0) line.append(" --layer-grading=").append(scene.layerGrading);
     if (scene.volumeEvery > 0)
-        line.append(" --volume=").append(std::to_string(scene.volumeEvery)).append(":").append(
-            volumeModeNames(scene.volumeModes));
+        line.append(" --volume=")
+            .append(std::to_string(scene.volumeEvery))
+            .append(":")
+            .append(volumeModeNames(scene.volumeModes));
     line.append(" ").append(shellWord(runDirectory));
     if (configName != "sim.cfg") line.append(" ").append(shellWord(configName));
     return line;

@@ -36,6 +36,7 @@ int writeSceneConfiguration(const PositionalArguments& positional);
 
 // The command line that runs a written configuration as the scene runs: with the
 // scene's layer grading where the scene has absorbing layers, and its volume snapshots.
-std::string equivalentCommandLine(const SceneConfig& scene, const std::string& runDirectory, const std::string& configName);
+std::string equivalentCommandLine(const SceneConfig& scene, const std::string& runDirectory,
+                                  const std::string& configName);
 
 }  // namespace velmora

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "velmora/config/configuration.h"
-#include "velmora/driver/storage/domain.h"
 #include "velmora/config/single_precision.h"
 #include "velmora/config/stimulus_extensions.h"
+#include "velmora/driver/storage/domain.h"
 #include "velmora/solver/field_storage.h"
 
 namespace velmora {
@@ -18,9 +18,7 @@ double cellScale() {
            (static_cast<double>(config.dx) * static_cast<double>(config.dy) * static_cast<double>(config.dz));
 }
 
-bool insideBurstWindow(double time, double t0, double f, double n) {
-    return t0 <= time && time < t0 + n / (2.0 * f);
-}
+bool insideBurstWindow(double time, double t0, double f, double n) { return t0 <= time && time < t0 + n / (2.0 * f); }
 
 Grid3& drivenComponent() {
     switch (stimulusAxis(config.stimulusComponent)) {
@@ -52,8 +50,7 @@ double waveformValue(float simTime) {
     const double a = config.stimulusAmplitude, f = config.stimulusFrequency, n = config.stimulusShape;
     const double tau = time - t0;
     switch (config.stimulusType) {
-        case 0:
-            return insideBurstWindow(time, t0, f, n) ? a * std::sin(2.0 * pi * f * tau) : 0.0;
+        case 0: return insideBurstWindow(time, t0, f, n) ? a * std::sin(2.0 * pi * f * tau) : 0.0;
         case 1: {
             if (!insideBurstWindow(time, t0, f, n)) return 0.0;
             const double sine = std::sin(2.0 * pi * f * tau);

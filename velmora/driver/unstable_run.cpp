@@ -5,11 +5,11 @@
 #include <string>
 
 #include "velmora/config/configuration.h"
+#include "velmora/driver/stimulus.h"
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/domain.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/storage/process_group.h"
-#include "velmora/driver/stimulus.h"
 #include "velmora/solver/field_finiteness.h"
 #include "velmora/solver/field_probe.h"
 

@@ -23,9 +23,7 @@ void forEachCell(Visit&& visit) {
             for (int x = 0; x < config.nx; ++x) visit(x, y, z);
 }
 
-std::int64_t cellKey(int x, int y, int z) {
-    return (static_cast<std::int64_t>(x) * config.ny + y) * config.nz + z;
-}
+std::int64_t cellKey(int x, int y, int z) { return (static_cast<std::int64_t>(x) * config.ny + y) * config.nz + z; }
 
 // The shortest decimal form that reads back to the same single-precision cell size.
 std::string shortest(float value) {
@@ -50,7 +48,8 @@ std::string writeGeometryFiles(const std::string& runDirectory) {
     forEachCell([&](int x, int y, int z) {
         const std::int64_t key = cellKey(x, y, z);
         const auto d = driven.find(key);
-        appendLittleEndian(transmitter.bytes, static_cast<std::uint8_t>(d == driven.end() ? 0 : std::min(d->second, 255)));
+        appendLittleEndian(transmitter.bytes,
+                           static_cast<std::uint8_t>(d == driven.end() ? 0 : std::min(d->second, 255)));
         const auto r = firstReceiver.find(key);
         appendLittleEndian(receiver.bytes, static_cast<std::uint32_t>(r == firstReceiver.end() ? 0 : r->second));
     });

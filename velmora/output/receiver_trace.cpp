@@ -100,10 +100,8 @@ void appendReceiverRecord(const std::string& outputPath, float simTime) {
     TextFileWriter file;
     bool written = file.open(outputPath, "a");
     if (written) {
-        if (distributedRun())
-            printRecord(file, simTime, values);
-        else
-            printRecord(file, simTime);
+        if (distributedRun()) printRecord(file, simTime, values);
+        else printRecord(file, simTime);
         written = file.close();
     }
     if (!written) {

@@ -21,17 +21,15 @@ struct PlaneLayout {
     int rowStart, rowCount, columnStart, columnCount;
 
     // The global x-plane of (row, column): the plane itself, or the column's.
-    int xPlane(int column) const {
-        return config.snapshotPlane == 1 ? config.snapshotPosition : columnStart + column;
-    }
+    int xPlane(int column) const { return config.snapshotPlane == 1 ? config.snapshotPosition : columnStart + column; }
 
     double value(int row, int column) const {
         const int p = config.snapshotPosition, mode = config.snapshotMode;
         const int r = rowStart + row, c = columnStart + column;
         switch (config.snapshotPlane) {
-            case 1: return probeField(p, c, r, mode);  // rows z, columns y
-            case 2: return probeField(c, p, r, mode);  // rows z, columns x
-            default: return probeField(c, r, p, mode); // rows y, columns x
+            case 1: return probeField(p, c, r, mode);   // rows z, columns y
+            case 2: return probeField(c, p, r, mode);   // rows z, columns x
+            default: return probeField(c, r, p, mode);  // rows y, columns x
         }
     }
 };

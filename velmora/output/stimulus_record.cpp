@@ -30,8 +30,7 @@ std::FILE* createStimulusRecord(const std::string& stimulusPath) {
     return file;
 }
 
-void appendStimulusLine(std::FILE* stimulusFile, const std::string& stimulusPath, float simTime,
-                        float stimulusValue) {
+void appendStimulusLine(std::FILE* stimulusFile, const std::string& stimulusPath, float simTime, float stimulusValue) {
     const std::string line =
         formatText("%e %e\n", static_cast<double>(simTime) * 1e9, static_cast<double>(stimulusValue));
     const long start = std::ftell(stimulusFile);

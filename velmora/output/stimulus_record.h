@@ -19,7 +19,6 @@ std::FILE* openStimulusRecord(const std::string& stimulusPath);
 // Writes and flushes one line. A line that cannot be written ends the run with the
 // same message and exit code -1, keeping every line written before (a part of the
 // line that reached the file is cut off again).
-void appendStimulusLine(std::FILE* stimulusFile, const std::string& stimulusPath, float simTime,
-                        float stimulusValue);
+void appendStimulusLine(std::FILE* stimulusFile, const std::string& stimulusPath, float simTime, float stimulusValue);
 
 }  // namespace velmora

@@ -88,9 +88,10 @@ std::string modeBytes(int mode) {
 }
 
 std::string seriesText() {
-    std::string text = "<?xml version=\"1.0\"?>\n"
-                       "<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
-                       "  <Collection>\n";
+    std::string text =
+        "<?xml version=\"1.0\"?>\n"
+        "<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
+        "  <Collection>\n";
     for (const SeriesFrame& frame : seriesFrames)
         text += formatText("    <DataSet timestep=\"%.9g\" group=\"\" part=\"0\" file=\"%s\"/>\n",
                            static_cast<double>(frame.time), frame.fileName.c_str());
@@ -137,11 +138,11 @@ std::string volumeSnapshotPath(const std::string& runDirectory, int step) {
 std::string volumeSnapshotText() {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
     const VtkImageGrid grid{nx, ny, nz,
-                            formatText("%.9g %.9g %.9g", static_cast<double>(config.dx),
-                                       static_cast<double>(config.dy), static_cast<double>(config.dz)),
+                            formatText("%.9g %.9g %.9g", static_cast<double>(config.dx), static_cast<double>(config.dy),
+                                       static_cast<double>(config.dz)),
                             true};
-    const std::uint64_t arrayBytes = 4ull * static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) *
-                                     static_cast<std::uint64_t>(nz);
+    const std::uint64_t arrayBytes =
+        4ull * static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) * static_cast<std::uint64_t>(nz);
     std::vector<VtkArrayEntry> entries;
     for (int mode : volumeOutput.modes) entries.push_back({modeNames[mode], "Float32", arrayBytes});
     // One mode's values at a time, appended as they are probed, so the text is the only

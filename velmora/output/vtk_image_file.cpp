@@ -5,9 +5,10 @@
 namespace velmora {
 
 std::string vtkImageHead(const VtkImageGrid& grid, const std::vector<VtkArrayEntry>& arrays) {
-    std::string text = "<?xml version=\"1.0\"?>\n"
-                       "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" "
-                       "header_type=\"UInt64\">\n";
+    std::string text =
+        "<?xml version=\"1.0\"?>\n"
+        "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" "
+        "header_type=\"UInt64\">\n";
     text += formatText("  <ImageData WholeExtent=\"0 %d 0 %d 0 %d\" Origin=\"0 0 0\" Spacing=\"%s\">\n", grid.nx,
                        grid.ny, grid.nz, grid.spacing.c_str());
     text += formatText("    <Piece Extent=\"0 %d 0 %d 0 %d\">\n", grid.nx, grid.ny, grid.nz);

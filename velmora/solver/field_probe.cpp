@@ -40,8 +40,7 @@ double probeField(int x, int y, int z, int mode) {
     const double hxy = at(s.Hxy, o), hxz = at(s.Hxz, o), hyx = at(s.Hyx, o), hyz = at(s.Hyz, o);
     const double hzx = at(s.Hzx, o), hzy = at(s.Hzy, o);
     switch (mode) {
-        case H_total:
-            return std::sqrt(hxy * hxy + hxz * hxz + hyx * hyx + hyz * hyz + hzx * hzx + hzy * hzy);
+        case H_total: return std::sqrt(hxy * hxy + hxz * hxz + hyx * hyx + hyz * hyz + hzx * hzx + hzy * hzy);
         case H_x: return hxy + hxz;
         case H_y: return hyx + hyz;
         case H_z: return hzx + hzy;

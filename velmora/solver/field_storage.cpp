@@ -136,8 +136,8 @@ std::vector<CatalogueEntry> fieldCatalogue() {
     const Named conductivity[6] = {{"sigmaX", &PmlSlab::sigmaX},         {"sigmaY", &PmlSlab::sigmaY},
                                    {"sigmaZ", &PmlSlab::sigmaZ},         {"sigmaStarX", &PmlSlab::sigmaStarX},
                                    {"sigmaStarY", &PmlSlab::sigmaStarY}, {"sigmaStarZ", &PmlSlab::sigmaStarZ}};
-    const Named stretch[3] = {{"stretchX", &PmlSlab::stretchX}, {"stretchY", &PmlSlab::stretchY},
-                              {"stretchZ", &PmlSlab::stretchZ}};
+    const Named stretch[3] = {
+        {"stretchX", &PmlSlab::stretchX}, {"stretchY", &PmlSlab::stretchY}, {"stretchZ", &PmlSlab::stretchZ}};
     for (int low : orientationLow)
         for (const Named& grid : conductivity)
             for (int s = low; s <= low + 1; ++s) slabGrid(s, grid.name, grid.member, false, 0.0f);
@@ -170,8 +170,8 @@ void allocateFieldStorage() {
             *entry.grid = allocateGrid3Planes(entry.d1, entry.d2, entry.d3, stored.begin, stored.end, entry.fill,
                                               fieldStorageTally);
         else
-            *entry.indexGrid = allocateIndexGrid3Planes(entry.d1, entry.d2, entry.d3, stored.begin, stored.end,
-                                                        fieldStorageTally);
+            *entry.indexGrid =
+                allocateIndexGrid3Planes(entry.d1, entry.d2, entry.d3, stored.begin, stored.end, fieldStorageTally);
     }
     allocateMagneticStretch();
 }
@@ -201,10 +201,8 @@ void releaseSlabGrids() {
     // The first six entries are the SimSpace components, which stay until the process ends.
     for (std::size_t n = 6; n < entries.size(); ++n) {
         const CatalogueEntry& entry = entries[n];
-        if (entry.grid != nullptr)
-            freeGrid3(*entry.grid, entry.d1, entry.d2);
-        else
-            freeGrid3(*entry.indexGrid, entry.d1, entry.d2);
+        if (entry.grid != nullptr) freeGrid3(*entry.grid, entry.d1, entry.d2);
+        else freeGrid3(*entry.indexGrid, entry.d1, entry.d2);
     }
     releaseMagneticStretch();
 }

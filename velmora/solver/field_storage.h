@@ -13,9 +13,9 @@ namespace velmora {
 // The 28 grids of one absorbing slab. A component's value in a slab is the sum of its
 // two split parts (Ex = Exy + Exz, ...).
 struct PmlSlab {
-    Grid3 Exy, Exz, Eyx, Eyz, Ezx, Ezy;  // E extent
-    Grid3 Hxy, Hxz, Hyx, Hyz, Hzx, Hzy;  // H extent
-    Grid3 sigmaX, sigmaY, sigmaZ;        // H extent, electric layer conductivity
+    Grid3 Exy, Exz, Eyx, Eyz, Ezx, Ezy;        // E extent
+    Grid3 Hxy, Hxz, Hyx, Hyz, Hzx, Hzy;        // H extent
+    Grid3 sigmaX, sigmaY, sigmaZ;              // H extent, electric layer conductivity
     Grid3 sigmaStarX, sigmaStarY, sigmaStarZ;  // H extent, magnetic layer conductivity
     Grid3 stretchX, stretchY, stretchZ;        // H extent, coordinate stretching (1 = none)
     // H extent, the stretching that acts on the magnetic parts. In the cell grading these
@@ -23,7 +23,7 @@ struct PmlSlab {
     // catalogue); the staggered grading gives them storage of their own, since there the
     // magnetic parts are stretched at their own depths (layer_grading.h).
     Grid3 stretchStarX, stretchStarY, stretchStarZ;
-    IndexGrid3 material;                       // H extent, material index
+    IndexGrid3 material;                                   // H extent, material index
     Grid3 ExyInt, ExzInt, EyxInt, EyzInt, EzxInt, EzyInt;  // E extent, time integrals
 };
 

@@ -42,8 +42,8 @@ std::vector<PlanePiece> piecesOfPlane(int I, bool electric) {
         const int a = I - g.origin.x;
         const int planes = electric ? g.eExtent.x : g.hExtent.x;
         if (a < 0 || a >= planes) continue;
-        Grid3* const parts[4] = {electric ? &s.Eyx : &s.Hyx, electric ? &s.Eyz : &s.Hyz,
-                                 electric ? &s.Ezx : &s.Hzx, electric ? &s.Ezy : &s.Hzy};
+        Grid3* const parts[4] = {electric ? &s.Eyx : &s.Hyx, electric ? &s.Eyz : &s.Hyz, electric ? &s.Ezx : &s.Hzx,
+                                 electric ? &s.Ezy : &s.Hzy};
         for (Grid3* part : parts) pieces.push_back({part, a});
     }
     return pieces;

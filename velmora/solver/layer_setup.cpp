@@ -113,7 +113,8 @@ void extendMaterials() {
             for (int b = 0; b < g.hExtent.y; ++b) {
                 const int J = std::clamp(b + g.origin.y, 0, ny - 1);
                 std::uint16_t* row = material[a][b];
-                for (int c = 0; c < g.hExtent.z; ++c) row[c] = scene.materialGrid[I][J][std::clamp(c + g.origin.z, 0, nz - 1)];
+                for (int c = 0; c < g.hExtent.z; ++c)
+                    row[c] = scene.materialGrid[I][J][std::clamp(c + g.origin.z, 0, nz - 1)];
             }
         }
     }

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/reliability/fuzz/fuzz_input.h"
 #include "velmora/config/config_line_reader.h"
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_reader.h"
@@ -28,7 +29,6 @@
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/storage/storage_estimate.h"
-#include "tests/reliability/fuzz/fuzz_input.h"
 
 namespace {
 

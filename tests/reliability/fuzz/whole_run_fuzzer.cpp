@@ -15,9 +15,9 @@
 // leave a trace with its header and one record per sampled step and a stimulus line per
 // step, all whole lines of finite numbers; a broken promise aborts.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,7 +43,9 @@ struct Tally {
 } tally;
 
 void printTally() {
-    std::fprintf(stderr, "whole-run fuzzer: %lld inputs, %lld accepted and within the budget, %lld runs finished, %lld stopped with their message\n",
+    std::fprintf(stderr,
+                 "whole-run fuzzer: %lld inputs, %lld accepted and within the budget, %lld runs finished, %lld stopped "
+                 "with their message\n",
                  tally.inputs, tally.accepted, tally.finished, tally.stopped);
 }
 

@@ -14,11 +14,9 @@ struct PowerLawMaterial {
 };
 
 const PowerLawMaterial powerLawMaterials[] = {
-    {"concrete", 5.24, 0.0, 0.0462, 0.7822},
-    {"brick", 3.91, 0.0, 0.0238, 0.16},
+    {"concrete", 5.24, 0.0, 0.0462, 0.7822}, {"brick", 3.91, 0.0, 0.0238, 0.16},
     {"drywall", 2.73, 0.0, 0.0085, 0.9395},  // plasterboard
-    {"wood", 1.99, 0.0, 0.0047, 1.0718},
-    {"glass", 6.31, 0.0, 0.0036, 1.3394},
+    {"wood", 1.99, 0.0, 0.0047, 1.0718},     {"glass", 6.31, 0.0, 0.0036, 1.3394},
 };
 
 // Fresh water at 20 °C as one Debye relaxation: eps(w) = epsInf + (epsStatic - epsInf)/(1 + j w tau);

@@ -31,18 +31,28 @@ std::string configurationText(const SceneConfig& s, const std::string& scenePath
     out << sceneConfigurationMark << scenePath << "\n"
         << "# (it runs as the scene with --layer-grading=" << s.layerGrading << ")\n"
         << "# format number\n3\n"
-        << "# maxMemory in bytes\n" << s.maxMemory << "\n"
+        << "# maxMemory in bytes\n"
+        << s.maxMemory << "\n"
         << "# absorbing layers: conductivity at the outer edge (S/m), maximum stretching, exponent\n"
-        << real(s.maxConductivity) << "\n" << real(s.maxStretching) << "\n" << s.stretchingExponent << "\n"
-        << "# simulated time (s)\n" << real(s.simulationLength) << "\n"
-        << "# cells along x, y, z\n" << s.nx << ' ' << s.ny << ' ' << s.nz << "\n"
-        << "# cell sizes (m)\n" << real(s.dx) << ' ' << real(s.dy) << ' ' << real(s.dz) << "\n"
-        << "# time step (s; negative: that fraction of the Courant limit)\n" << real(s.dt) << "\n"
-        << "# a receiver record every so many steps\n" << s.receiverDivider << "\n"
+        << real(s.maxConductivity) << "\n"
+        << real(s.maxStretching) << "\n"
+        << s.stretchingExponent << "\n"
+        << "# simulated time (s)\n"
+        << real(s.simulationLength) << "\n"
+        << "# cells along x, y, z\n"
+        << s.nx << ' ' << s.ny << ' ' << s.nz << "\n"
+        << "# cell sizes (m)\n"
+        << real(s.dx) << ' ' << real(s.dy) << ' ' << real(s.dz) << "\n"
+        << "# time step (s; negative: that fraction of the Courant limit)\n"
+        << real(s.dt) << "\n"
+        << "# a receiver record every so many steps\n"
+        << s.receiverDivider << "\n"
         << "# snapshot: divider, plane (1 x, 2 y, 3 z), position (cell), mode\n"
         << s.snapshotDivider << ' ' << s.snapshotPlane << ' ' << s.snapshotPosition << ' ' << s.snapshotMode << "\n"
-        << "# absorbing layers on each side\n" << s.pmlLayers << "\n"
-        << "# materials: epsilon sigma (index 2 and up)\n" << s.materials.size() << "\n";
+        << "# absorbing layers on each side\n"
+        << s.pmlLayers << "\n"
+        << "# materials: epsilon sigma (index 2 and up)\n"
+        << s.materials.size() << "\n";
     for (std::size_t k = 0; k < s.materials.size(); ++k)
         out << real(s.materials[k].epsilon) << ' ' << real(s.materials[k].sigma) << "   # " << k + 2 << ": "
             << s.materials[k].name << "\n";
@@ -54,7 +64,8 @@ std::string configurationText(const SceneConfig& s, const std::string& scenePath
     out << "# stimulus: type amplitude start frequency shape component\n"
         << s.stimulusType << ' ' << real(s.stimulusAmplitude) << ' ' << real(s.stimulusStart) << ' '
         << real(s.stimulusFrequency) << ' ' << real(s.stimulusShape) << ' ' << s.stimulusComponent << "\n"
-        << "# receiver boxes: x1 y1 z1 x2 y2 z2 mode step\n" << s.receiverBoxes.size() << "\n";
+        << "# receiver boxes: x1 y1 z1 x2 y2 z2 mode step\n"
+        << s.receiverBoxes.size() << "\n";
     for (const SceneCellBox& b : s.receiverBoxes)
         out << box(b.cells) << ' ' << b.mode << ' ' << b.step << "   # " << modeName(b.mode) << "\n";
     return out.str();

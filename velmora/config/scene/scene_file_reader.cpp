@@ -1,12 +1,12 @@
 #include "velmora/config/scene/scene_file_reader.h"
 
+#include <toml++/toml.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <set>
-#include <toml++/toml.h>
 
 #include "velmora/config/scene/material_library.h"
 #include "velmora/config/scene/scene_values.h"
@@ -97,8 +97,9 @@ std::optional<int> SceneReader::pointCell(double position, int axis, const toml:
     const double cells = position / cellSize_[static_cast<std::size_t>(axis)];
     const double cell = std::floor(cells + faceTolerance);
     if (cell < 0.0 || cell >= n) {
-        error(where, key, std::string(axisNames[axis]) + " = " + formatNumber(position) +
-                              " m lies outside the grid: " + gridRange(axis));
+        error(where, key,
+              std::string(axisNames[axis]) + " = " + formatNumber(position) +
+                  " m lies outside the grid: " + gridRange(axis));
         return std::nullopt;
     }
     return static_cast<int>(cell);
@@ -106,16 +107,17 @@ std::optional<int> SceneReader::pointCell(double position, int axis, const toml:
 
 // The cells a box of material covers, clipped to the grid: from the cell holding
 // `from` to the cell before the face at `to`, at least one cell thick.
-std::optional<CellBox> SceneReader::volumeCells(const Vector3& from, const Vector3& to, const toml::source_region& where,
-                                                const std::string& key) {
+std::optional<CellBox> SceneReader::volumeCells(const Vector3& from, const Vector3& to,
+                                                const toml::source_region& where, const std::string& key) {
     int low[3], high[3];
     bool sound = true;
     for (int axis = 0; axis < 3; ++axis) {
         const std::size_t a = static_cast<std::size_t>(axis);
         const int n = axis == 0 ? config_.nx : axis == 1 ? config_.ny : config_.nz;
         if (to[a] < from[a]) {
-            error(where, key, std::string("to ") + axisNames[axis] + " = " + formatNumber(to[a]) +
-                                  " m lies below from " + axisNames[axis] + " = " + formatNumber(from[a]) + " m");
+            error(where, key,
+                  std::string("to ") + axisNames[axis] + " = " + formatNumber(to[a]) + " m lies below from " +
+                      axisNames[axis] + " = " + formatNumber(from[a]) + " m");
             sound = false;
             continue;
         }
@@ -123,8 +125,9 @@ std::optional<CellBox> SceneReader::volumeCells(const Vector3& from, const Vecto
         double last = std::ceil(to[a] / cellSize_[a] - faceTolerance) - 1.0;
         if (last < first) last = first;
         if (last < 0.0 || first >= n) {
-            error(where, key, std::string("the box lies outside the grid along ") + axisNames[axis] + " (" +
-                                  formatNumber(from[a]) + " to " + formatNumber(to[a]) + " m): " + gridRange(axis));
+            error(where, key,
+                  std::string("the box lies outside the grid along ") + axisNames[axis] + " (" + formatNumber(from[a]) +
+                      " to " + formatNumber(to[a]) + " m): " + gridRange(axis));
             sound = false;
             continue;
         }
@@ -149,7 +152,8 @@ void SceneReader::readSource(const toml::table& root) {
     std::vector<std::string> names;
     for (const WaveformKeys& w : waveforms) names.push_back(w.name);
     const std::optional<std::string> name = choice(*source, "waveform", "source.waveform", names);
-    if (!source->contains("waveform")) error(source->source(), "source.waveform", "missing; expected one of the waveforms");
+    if (!source->contains("waveform"))
+        error(source->source(), "source.waveform", "missing; expected one of the waveforms");
     if (!name) return;
     const WaveformKeys* waveform = nullptr;
     for (const WaveformKeys& w : waveforms)
@@ -229,8 +233,8 @@ void SceneReader::readMaterials(const toml::table& root) {
         const std::string prefix = "materials." + name;
         const toml::table* table = value.as_table();
         if (table == nullptr) {
-            error(value.source(), prefix, std::string("expected a table of permittivity and conductivity, found ") +
-                                              typeName(value));
+            error(value.source(), prefix,
+                  std::string("expected a table of permittivity and conductivity, found ") + typeName(value));
             continue;
         }
         checkKeys(*table, prefix + ".", {"permittivity", "conductivity"});
@@ -251,7 +255,8 @@ void SceneReader::readGrid(const toml::table& root) {
         error(root.source(), "grid", "missing; expected a [grid] table with size and cell_size");
         return;
     }
-    checkKeys(*grid, "grid.", {"size", "cell_size", "cells_per_wavelength", "highest_frequency", "courant", "time_step"});
+    checkKeys(*grid, "grid.",
+              {"size", "cell_size", "cells_per_wavelength", "highest_frequency", "courant", "time_step"});
     const std::optional<Vector3> size = triple(*grid, "size", "grid.size", true);
     if (!grid->contains("size")) error(grid->source(), "grid.size", "missing; expected [x, y, z] in metres");
     if (const auto f = positive(*grid, "highest_frequency", "grid.highest_frequency", "Hz")) highestFrequency_ = *f;
@@ -289,8 +294,9 @@ void SceneReader::readGrid(const toml::table& root) {
         cellSize_[a] = (*cell)[a];
         const double cells = std::ceil((*size)[a] / cellSize_[a] - faceTolerance);
         if (cells > INT_MAX / 2) {
-            error(grid->get("size")->source(), "grid.size", std::string("the grid would hold ") + formatNumber(cells) +
-                                                                " cells along " + axisNames[axis] + ", too many");
+            error(grid->get("size")->source(), "grid.size",
+                  std::string("the grid would hold ") + formatNumber(cells) + " cells along " + axisNames[axis] +
+                      ", too many");
             sound = false;
             continue;
         }
@@ -304,7 +310,8 @@ void SceneReader::readGrid(const toml::table& root) {
     } else if (timeStep != nullptr) {
         if (const auto dt = positive(*grid, "time_step", "grid.time_step", "s")) config_.dt = toSingle(*dt);
     } else {
-        const double courant = positive(*grid, "courant", "grid.courant", "fraction of the Courant limit").value_or(0.99);
+        const double courant =
+            positive(*grid, "courant", "grid.courant", "fraction of the Courant limit").value_or(0.99);
         config_.dt = toSingle(-courant);
     }
 }
@@ -319,10 +326,12 @@ void SceneReader::readLayers(const toml::table& root) {
     if (layers != nullptr)
         checkKeys(t, "layers.", {"count", "max_conductivity", "max_stretching", "stretching_exponent", "grading"});
     config_.pmlLayers = static_cast<int>(integer(t, "count", "layers.count", 0, 10000).value_or(8));
-    config_.maxStretching = toSingle(nonNegative(t, "max_stretching", "layers.max_stretching", "added to 1").value_or(1.0));
+    config_.maxStretching =
+        toSingle(nonNegative(t, "max_stretching", "layers.max_stretching", "added to 1").value_or(1.0));
     const auto exponent = integer(t, "stretching_exponent", "layers.stretching_exponent", -100, 100);
     if (exponent && *exponent == 0)
-        error(t.get("stretching_exponent")->source(), "layers.stretching_exponent", "expected a whole number other than 0");
+        error(t.get("stretching_exponent")->source(), "layers.stretching_exponent",
+              "expected a whole number other than 0");
     config_.stretchingExponent = static_cast<int>(exponent.value_or(2));
     // Without a value: the conductivity that a sin^2 grading (like a polynomial of
     // order 2) absorbs best with, 0.8 (m + 1)/(eta0 d) for the largest cell d.
@@ -350,8 +359,7 @@ void SceneReader::readRun(const toml::table& root) {
         const auto count = nonNegative(*run, "periods", "run.periods", "periods of the source frequency");
         if (count && !sourceFrequency_)
             error(periods->source(), "run.periods", "needs a source with a frequency (modulated-gaussian or a burst)");
-        else if (count)
-            config_.simulationLength = toSingle(*count / *sourceFrequency_);
+        else if (count) config_.simulationLength = toSingle(*count / *sourceFrequency_);
     } else {
         error(run->source(), "run.length", "missing; expected length (s) or periods");
     }
@@ -374,8 +382,9 @@ int SceneReader::materialIndex(const std::string& name, const toml::source_regio
             return -1;
         }
         if (libraryNeedsFrequency(name) && !libraryFrequency_ && !sourceFrequency_) {
-            error(where, key, "the values of \"" + name +
-                                  "\" depend on the frequency: give materials.frequency (Hz) or a source with a frequency");
+            error(where, key,
+                  "the values of \"" + name +
+                      "\" depend on the frequency: give materials.frequency (Hz) or a source with a frequency");
             return -1;
         }
         if (values->perfectConductor) return usedMaterials_[name] = 1;
@@ -441,16 +450,17 @@ void SceneReader::readAntennas(const toml::table& root, const char* key, bool re
         bool sound = true;
         for (int axis = 0; axis < 3; ++axis) {
             const std::size_t a = static_cast<std::size_t>(axis);
-            const auto first = pointCell((*from)[a], axis, item.get(point ? "at" : "from")->source(), prefix + (point ? ".at" : ".from"));
+            const auto first = pointCell((*from)[a], axis, item.get(point ? "at" : "from")->source(),
+                                         prefix + (point ? ".at" : ".from"));
             const auto last = point ? first : pointCell((*to)[a], axis, item.get("to")->source(), prefix + ".to");
             if (!first || !last) {
                 sound = false;
                 continue;
             }
             if (*last < *first) {
-                error(item.get("to")->source(), prefix + ".to", std::string("to ") + axisNames[axis] + " = " +
-                                                                    formatNumber((*to)[a]) + " m lies below from " +
-                                                                    axisNames[axis] + " = " + formatNumber((*from)[a]) + " m");
+                error(item.get("to")->source(), prefix + ".to",
+                      std::string("to ") + axisNames[axis] + " = " + formatNumber((*to)[a]) + " m lies below from " +
+                          axisNames[axis] + " = " + formatNumber((*from)[a]) + " m");
                 sound = false;
                 continue;
             }
@@ -468,7 +478,8 @@ void SceneReader::readAntennas(const toml::table& root, const char* key, bool re
                 const long long inCells = ratio < INT_MAX ? std::llround(ratio) : static_cast<long long>(INT_MAX) + 1;
                 if (inCells > INT_MAX) {
                     error(item.get("step")->source(), prefix + ".step",
-                          "step " + formatNumber(*step) + " m is more cells than a grid can hold along " + axisNames[axis]);
+                          "step " + formatNumber(*step) + " m is more cells than a grid can hold along " +
+                              axisNames[axis]);
                     sound = false;
                 } else if (inCells < 1) {
                     error(item.get("step")->source(), prefix + ".step",
@@ -476,8 +487,9 @@ void SceneReader::readAntennas(const toml::table& root, const char* key, bool re
                     sound = false;
                 } else if (common && *common != inCells) {
                     error(item.get("step")->source(), prefix + ".step",
-                          "step " + formatNumber(*step) + " m is " + std::to_string(*common) + " cells along one axis and " +
-                              std::to_string(inCells) + " along " + axisNames[axis] + "; one step serves all three axes");
+                          "step " + formatNumber(*step) + " m is " + std::to_string(*common) +
+                              " cells along one axis and " + std::to_string(inCells) + " along " + axisNames[axis] +
+                              "; one step serves all three axes");
                     sound = false;
                 }
                 common = inCells;
@@ -515,8 +527,8 @@ void SceneReader::readOutputs(const toml::table& root) {
     if (const auto at = number(*snapshot, "at", "outputs.snapshot.at", "m"); at && gridKnown_)
         if (const auto cell = pointCell(*at, axis, snapshot->get("at")->source(), "outputs.snapshot.at"))
             config_.snapshotPosition = *cell;
-    const auto field =
-        choice(*snapshot, "field", "outputs.snapshot.field", std::vector<std::string>(fieldModeNames, fieldModeNames + 8));
+    const auto field = choice(*snapshot, "field", "outputs.snapshot.field",
+                              std::vector<std::string>(fieldModeNames, fieldModeNames + 8));
     for (int mode = 0; mode < 8; ++mode)
         if (field && *field == fieldModeNames[mode]) config_.snapshotMode = mode;
 }
@@ -569,7 +581,8 @@ void SceneReader::readVolumeOutput(const toml::table& outputs) {
 }
 
 SceneReadResult SceneReader::read(const toml::table& root) {
-    checkKeys(root, "", {"grid", "run", "layers", "materials", "boxes", "source", "transmitters", "receivers", "outputs"});
+    checkKeys(root, "",
+              {"grid", "run", "layers", "materials", "boxes", "source", "transmitters", "receivers", "outputs"});
     readSource(root);
     readMaterials(root);
     // The densest material the boxes use sets the cell size of cells_per_wavelength;
@@ -581,8 +594,9 @@ SceneReadResult SceneReader::read(const toml::table& root) {
                 const auto known = ownMaterials_.find(*material->value<std::string>());
                 if (known != ownMaterials_.end())
                     densestEpsilon_ = std::max(densestEpsilon_, static_cast<double>(known->second.epsilon));
-                else if (const auto values = libraryMaterial(*material->value<std::string>(),
-                                                             libraryFrequency_.value_or(sourceFrequency_.value_or(1e9))))
+                else if (const auto values =
+                             libraryMaterial(*material->value<std::string>(),
+                                             libraryFrequency_.value_or(sourceFrequency_.value_or(1e9))))
                     densestEpsilon_ = std::max(densestEpsilon_, values->epsilon);
             }
         }

@@ -43,8 +43,7 @@ void SceneValues::error(const toml::source_region& where, const std::string& key
 
 // The errors in the order of their lines in the file.
 std::vector<std::string> SceneValues::takeErrors() {
-    std::stable_sort(errors_.begin(), errors_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(errors_.begin(), errors_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> lines;
     for (auto& [number, text] : errors_) lines.push_back(std::move(text));
     errors_.clear();
@@ -75,12 +74,13 @@ std::optional<double> SceneValues::number(const toml::table& t, const char* key,
     if (node == nullptr) return std::nullopt;
     const std::optional<double> value = node->is_number() ? node->value<double>() : std::nullopt;
     if (!value || !std::isfinite(*value)) {
-        error(node->source(), keyPath, std::string("expected a finite number (") + unit + "), found " + typeName(*node));
+        error(node->source(), keyPath,
+              std::string("expected a finite number (") + unit + "), found " + typeName(*node));
         return std::nullopt;
     }
     if (std::fabs(*value) > std::numeric_limits<float>::max()) {
-        error(node->source(), keyPath, std::string("expected a number within single precision (") + unit +
-                                           "), found " + formatNumber(*value));
+        error(node->source(), keyPath,
+              std::string("expected a number within single precision (") + unit + "), found " + formatNumber(*value));
         return std::nullopt;
     }
     return value;
@@ -90,8 +90,8 @@ std::optional<double> SceneValues::positive(const toml::table& t, const char* ke
                                             const char* unit) {
     const std::optional<double> value = number(t, key, keyPath, unit);
     if (value && *value <= 0.0) {
-        error(t.get(key)->source(), keyPath, std::string("expected a number above 0 (") + unit + "), found " +
-                                                 formatNumber(*value));
+        error(t.get(key)->source(), keyPath,
+              std::string("expected a number above 0 (") + unit + "), found " + formatNumber(*value));
         return std::nullopt;
     }
     return value;
@@ -101,8 +101,8 @@ std::optional<double> SceneValues::nonNegative(const toml::table& t, const char*
                                                const char* unit) {
     const std::optional<double> value = number(t, key, keyPath, unit);
     if (value && *value < 0.0) {
-        error(t.get(key)->source(), keyPath, std::string("expected a number of at least 0 (") + unit + "), found " +
-                                                 formatNumber(*value));
+        error(t.get(key)->source(), keyPath,
+              std::string("expected a number of at least 0 (") + unit + "), found " + formatNumber(*value));
         return std::nullopt;
     }
     return value;
@@ -115,8 +115,9 @@ std::optional<long long> SceneValues::integer(const toml::table& t, const char* 
     const std::optional<long long> value = node->is_integer() ? node->value<long long>() : std::nullopt;
     if (!value || *value < low || *value > high) {
         const std::string found = value ? std::to_string(*value) : typeName(*node);
-        error(node->source(), keyPath,
-              "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", found " + found);
+        error(
+            node->source(), keyPath,
+            "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", found " + found);
         return std::nullopt;
     }
     return value;
@@ -147,11 +148,13 @@ std::optional<Vector3> SceneValues::triple(const toml::table& t, const char* key
     const toml::node* node = t.get(key);
     if (node == nullptr) return std::nullopt;
     const toml::array* array = node->as_array();
-    const char* expected = positiveOnly ? "expected [x, y, z], three numbers above 0 (m)" : "expected [x, y, z], three numbers (m)";
+    const char* expected =
+        positiveOnly ? "expected [x, y, z], three numbers above 0 (m)" : "expected [x, y, z], three numbers (m)";
     if (array == nullptr || array->size() != 3) {
-        error(node->source(), keyPath,
-              std::string(expected) + ", found " +
-                  (array ? std::to_string(array->size()) + " value" + (array->size() == 1 ? "" : "s") : typeName(*node)));
+        error(
+            node->source(), keyPath,
+            std::string(expected) + ", found " +
+                (array ? std::to_string(array->size()) + " value" + (array->size() == 1 ? "" : "s") : typeName(*node)));
         return std::nullopt;
     }
     Vector3 values{};
@@ -160,8 +163,9 @@ std::optional<Vector3> SceneValues::triple(const toml::table& t, const char* key
         const toml::node& element = *array->get(static_cast<std::size_t>(axis));
         const std::optional<double> value = element.is_number() ? element.value<double>() : std::nullopt;
         if (!value || !std::isfinite(*value) || (positiveOnly && *value <= 0.0)) {
-            error(element.source(), keyPath, std::string(expected) + ", found " + axisNames[axis] + " = " +
-                                                 (value ? formatNumber(*value) : std::string(typeName(element))));
+            error(element.source(), keyPath,
+                  std::string(expected) + ", found " + axisNames[axis] + " = " +
+                      (value ? formatNumber(*value) : std::string(typeName(element))));
             sound = false;
         } else {
             values[static_cast<std::size_t>(axis)] = *value;

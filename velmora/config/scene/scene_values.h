@@ -3,12 +3,12 @@
 // kept as one line "PATH:LINE: KEY: message" that says what was expected and what was
 // found. A value that is absent or faulty comes back as nullopt; a faulty one is kept
 // as an error. The reader of the sections (scene_file_reader.cpp) builds on this.
+#include <toml++/toml.h>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
-#include <toml++/toml.h>
 #include <utility>
 #include <vector>
 
@@ -46,7 +46,8 @@ public:
     // A finite number within single precision; `unit` is named in the messages.
     std::optional<double> number(const toml::table& t, const char* key, const std::string& keyPath, const char* unit);
     std::optional<double> positive(const toml::table& t, const char* key, const std::string& keyPath, const char* unit);
-    std::optional<double> nonNegative(const toml::table& t, const char* key, const std::string& keyPath, const char* unit);
+    std::optional<double> nonNegative(const toml::table& t, const char* key, const std::string& keyPath,
+                                      const char* unit);
     std::optional<long long> integer(const toml::table& t, const char* key, const std::string& keyPath, long long low,
                                      long long high);
     std::optional<std::string> text(const toml::table& t, const char* key, const std::string& keyPath);

@@ -47,8 +47,7 @@ std::vector<int> cutsByWork(int begin, int end, int parts, int nx, int ny, int n
     int previous = 0, p = 0;
     for (int t = 1; t < parts; ++t) {
         const double target = total * t / parts;
-        while (p < planes && before[static_cast<std::size_t>(p)] +
-                                     0.5 * planeWork(begin + p, nx, ny, nz, L) < target)
+        while (p < planes && before[static_cast<std::size_t>(p)] + 0.5 * planeWork(begin + p, nx, ny, nz, L) < target)
             ++p;
         const int boundary = std::clamp(p, previous + 1, planes - (parts - t));
         cuts.push_back(begin + boundary);

@@ -32,9 +32,7 @@ std::int64_t accountedBytes(std::int64_t d1, std::int64_t d2, std::int64_t d3, s
 
 }  // namespace
 
-std::int64_t grid3Bytes(std::int64_t d1, std::int64_t d2, std::int64_t d3) {
-    return accountedBytes(d1, d2, d3, 4, 1);
-}
+std::int64_t grid3Bytes(std::int64_t d1, std::int64_t d2, std::int64_t d3) { return accountedBytes(d1, d2, d3, 4, 1); }
 
 std::int64_t indexGrid3Bytes(std::int64_t d1, std::int64_t d2, std::int64_t d3) {
     return accountedBytes(d1, d2, d3, 2, 2);

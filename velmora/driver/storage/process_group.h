@@ -13,8 +13,8 @@
 namespace velmora {
 
 struct ProcessGroup {
-    int rank = 0;   // this process's index, 0 for the first (which writes the files)
-    int size = 1;   // the number of processes of the run
+    int rank = 0;              // this process's index, 0 for the first (which writes the files)
+    int size = 1;              // the number of processes of the run
     bool initialised = false;  // MPI was initialised (started by a launcher)
 };
 

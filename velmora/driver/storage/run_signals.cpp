@@ -76,15 +76,12 @@ const char* pendingSignalNote() {
     const int signal = pendingSignal;
     if (signal == 0) return "";
     char when[48];
-    if (currentStep < 0)
-        std::snprintf(when, sizeof when, "before the first step");
-    else
-        std::snprintf(when, sizeof when, "at step %d", currentStep);
+    if (currentStep < 0) std::snprintf(when, sizeof when, "before the first step");
+    else std::snprintf(when, sizeof when, "at step %d", currentStep);
     if (signal == SIGXFSZ)
-        std::snprintf(note, sizeof note, "SIGXFSZ (file-size limit) %s: the file was cut back to its last whole line.\n",
-                      when);
-    else
-        std::snprintf(note, sizeof note, "%s %s.\n", runSignalName(signal), when);
+        std::snprintf(note, sizeof note,
+                      "SIGXFSZ (file-size limit) %s: the file was cut back to its last whole line.\n", when);
+    else std::snprintf(note, sizeof note, "%s %s.\n", runSignalName(signal), when);
     return note;
 }
 

@@ -36,8 +36,8 @@ StorageEstimate estimateStorage(int nx, int ny, int nz, int pmlLayers) {
     estimate.pmlSpaceBytes = truncateTo64((paddedCells - simCells) * bytesPerPmlSpaceCell, estimate.representable);
     // The sum is tested for range in double precision and, when it fits, formed
     // exactly in 64 bits.
-    estimate.totalBytes = truncateTo64(static_cast<double>(estimate.simSpaceBytes) + estimate.pmlSpaceBytes,
-                                       estimate.representable);
+    estimate.totalBytes =
+        truncateTo64(static_cast<double>(estimate.simSpaceBytes) + estimate.pmlSpaceBytes, estimate.representable);
     if (estimate.representable) estimate.totalBytes = estimate.simSpaceBytes + estimate.pmlSpaceBytes;
     return estimate;
 }

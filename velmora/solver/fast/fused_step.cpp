@@ -47,13 +47,12 @@
 #include "velmora/config/configuration.h"
 #include "velmora/driver/storage/domain.h"
 #include "velmora/driver/storage/process_group.h"
-#include "velmora/solver/field_regions.h"
 #include "velmora/solver/fast/fused_step_plan.h"
 #include "velmora/solver/fast/step_team.h"
+#include "velmora/solver/field_regions.h"
 #include "velmora/solver/halo_exchange.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
-
 
 namespace velmora {
 
@@ -67,16 +66,14 @@ FastStepPlan plan = [] {
 }();
 }  // namespace fast
 
-using fast::plan;
-using fast::MaterialRun;
 using fast::FastStepPlan;
+using fast::MaterialRun;
+using fast::plan;
 
 namespace {
 
 // ---------------------------------------------------------------------------------
 // The set-up: profiles, material runs, thread partition.
-
-
 
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
@@ -173,8 +170,7 @@ bool buildPlan() {
     // The magnetic coefficients of SimSpace must be the same for every material.
     const MaterialCoefficients& first = scene.materialTable[0];
     for (const MaterialCoefficients& m : scene.materialTable)
-        if (!sameBits(m.hCoefX, first.hCoefX) || !sameBits(m.hCoefY, first.hCoefY) ||
-            !sameBits(m.hCoefZ, first.hCoefZ))
+        if (!sameBits(m.hCoefX, first.hCoefX) || !sameBits(m.hCoefY, first.hCoefY) || !sameBits(m.hCoefZ, first.hCoefZ))
             return false;
     plan.hCoefX = first.hCoefX;
     plan.hCoefY = first.hCoefY;
@@ -216,8 +212,7 @@ bool buildPlan() {
     Grid3 PmlSlab::*const stretchGrid[3] = {&PmlSlab::stretchX, &PmlSlab::stretchY, &PmlSlab::stretchZ};
     // The magnetic parts' stretching: the stretch grid itself in the cell grading, a grid
     // of its own (at the magnetic depths) in the staggered one.
-    Grid3 PmlSlab::*const starStretchGrid[3] = {&PmlSlab::stretchStarX, &PmlSlab::stretchStarY,
-                                               &PmlSlab::stretchStarZ};
+    Grid3 PmlSlab::*const starStretchGrid[3] = {&PmlSlab::stretchStarX, &PmlSlab::stretchStarY, &PmlSlab::stretchStarZ};
     for (int u = 0; u < 3; ++u) {
         ProfileCheck sigma(static_cast<std::size_t>(extent[u]), 0.0f), star(static_cast<std::size_t>(extent[u]), 0.0f),
             stretch(static_cast<std::size_t>(extent[u]), 1.0f), starStretch(static_cast<std::size_t>(extent[u]), 1.0f);
@@ -306,7 +301,8 @@ void planeRanges(int count, std::vector<int>& boundaries) {
         if (t < count) {
             const double target = total * t / count;
             while (I < planes && plan.workBefore[base + static_cast<std::size_t>(I)] - plan.workBefore[base] +
-                                         0.5 * plan.planeCost[base + static_cast<std::size_t>(I)] < target)
+                                         0.5 * plan.planeCost[base + static_cast<std::size_t>(I)] <
+                                     target)
                 ++I;
             boundary = std::clamp(I, previous + 1, planes - (count - t));
         }
@@ -320,7 +316,8 @@ void planeRanges(int count, std::vector<int>& boundaries) {
 constexpr double defaultCellsPerThread = fast::FastStepSwitches{}.cellsPerThread;
 
 int threadsFor(int available) {
-    const double cells = static_cast<double>(ownedBoxPlanes().planes) * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
+    const double cells =
+        static_cast<double>(ownedBoxPlanes().planes) * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
     const int byWork = static_cast<int>(std::max(1.0, cells / plan.switches.cellsPerThread));
     return std::max(1, std::min({available, byWork, ownedBoxPlanes().planes}));
 }

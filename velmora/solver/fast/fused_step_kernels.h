@@ -43,8 +43,8 @@
 #include <type_traits>
 
 #include "velmora/config/configuration.h"
-#include "velmora/solver/field_regions.h"
 #include "velmora/solver/fast/fused_step_plan.h"
+#include "velmora/solver/field_regions.h"
 
 #if defined(__clang__)
 // Clang (the fuzzing build) vectorises most of these loops but not the largest; that is
@@ -112,10 +112,8 @@ inline void withFlags(Body&& body) {
 }
 template <bool... Known, typename Body, typename... Flags>
 inline void withFlags(Body&& body, bool flag, Flags... flags) {
-    if (flag)
-        withFlags<Known..., true>(body, flags...);
-    else
-        withFlags<Known..., false>(body, flags...);
+    if (flag) withFlags<Known..., true>(body, flags...);
+    else withFlags<Known..., false>(body, flags...);
 }
 
 // The line of a SimSpace component's row one step along x (di) or y (dj) from row
@@ -123,19 +121,20 @@ inline void withFlags(Body&& body, bool flag, Flags... flags) {
 Line simNeighbour(Component component, int i, int j, int di, int dj) {
     const Grid3& total = simSpaceGrid(component);
     const int ni = i + di, nj = j + dj;
-    if (ni >= 0 && ni < total.d1 && nj >= 0 && nj < total.d2) return {total.values + offsetIn(total, ni, nj, 0), nullptr};
+    if (ni >= 0 && ni < total.d1 && nj >= 0 && nj < total.d2)
+        return {total.values + offsetIn(total, ni, nj, 0), nullptr};
     return lineAt(component, ownerOfCell(ni, nj, 0), total.d3);
 }
 
 // A SimSpace component's value just beyond row (i, j) along z: at K = k.
-double simBeyond(Component component, int i, int j, int k) { return lineAt(component, ownerOfCell(i, j, k), 1).first(); }
+double simBeyond(Component component, int i, int j, int k) {
+    return lineAt(component, ownerOfCell(i, j, k), 1).first();
+}
 
 template <bool Split>
 inline double valueAt(const float* p, const float* q, int n) {
-    if constexpr (Split)
-        return static_cast<double>(p[n]) + static_cast<double>(q[n]);
-    else
-        return static_cast<double>(p[n]);
+    if constexpr (Split) return static_cast<double>(p[n]) + static_cast<double>(q[n]);
+    else return static_cast<double>(p[n]);
 }
 
 inline float simMagnetic(double h, double next1, double f1, double c1, double next2, double f2, double c2) {
@@ -145,15 +144,15 @@ inline float simMagnetic(double h, double next1, double f1, double c1, double ne
 // Magnetic update of one SimSpace row of n cells; Up are the rows at j+1, Front at i+1,
 // Top the values beyond the last cell (K = nz).
 template <bool UpSplit, bool FrontSplit>
-void simMagneticRow(int n, float* __restrict hx, float* __restrict hy, float* __restrict hz,
-                    const float* __restrict ex, const float* __restrict ey, const float* __restrict ez, Line exUp,
-                    Line ezUp, Line ezFront, Line eyFront, double exTop, double eyTop) {
+void simMagneticRow(int n, float* __restrict hx, float* __restrict hy, float* __restrict hz, const float* __restrict ex,
+                    const float* __restrict ey, const float* __restrict ez, Line exUp, Line ezUp, Line ezFront,
+                    Line eyFront, double exTop, double eyTop) {
     const double cx = plan.hCoefX, cy = plan.hCoefY, cz = plan.hCoefZ;
     const int last = n - 1;
-    const float *__restrict exU = exUp.p, *__restrict exU2 = exUp.q;
-    const float *__restrict ezU = ezUp.p, *__restrict ezU2 = ezUp.q;
-    const float *__restrict ezF = ezFront.p, *__restrict ezF2 = ezFront.q;
-    const float *__restrict eyF = eyFront.p, *__restrict eyF2 = eyFront.q;
+    const float* __restrict exU = exUp.p, * __restrict exU2 = exUp.q;
+    const float* __restrict ezU = ezUp.p, * __restrict ezU2 = ezUp.q;
+    const float* __restrict ezF = ezFront.p, * __restrict ezF2 = ezFront.q;
+    const float* __restrict eyF = eyFront.p, * __restrict eyF2 = eyFront.q;
     // All three components of a cell in one pass, so that each electric value is widened
     // once for the two components that read it.
     VELMORA_INDEPENDENT_ITERATIONS
@@ -161,8 +160,8 @@ void simMagneticRow(int n, float* __restrict hx, float* __restrict hy, float* __
         const double x = wide(ex[k]), y = wide(ey[k]), z = wide(ez[k]);
         hx[k] = simMagnetic(wide(hx[k]), wide(ey[k + 1]), y, cz, valueAt<UpSplit>(ezU, ezU2, k), z, cy);
         hy[k] = simMagnetic(wide(hy[k]), valueAt<FrontSplit>(ezF, ezF2, k), z, cx, wide(ex[k + 1]), x, cz);
-        hz[k] = simMagnetic(wide(hz[k]), valueAt<UpSplit>(exU, exU2, k), x, cy, valueAt<FrontSplit>(eyF, eyF2, k), y,
-                            cx);
+        hz[k] =
+            simMagnetic(wide(hz[k]), valueAt<UpSplit>(exU, exU2, k), x, cy, valueAt<FrontSplit>(eyF, eyF2, k), y, cx);
     }
     const double x = wide(ex[last]), y = wide(ey[last]), z = wide(ez[last]);
     hx[last] = simMagnetic(wide(hx[last]), eyTop, y, cz, valueAt<UpSplit>(ezU, ezU2, last), z, cy);
@@ -173,10 +172,8 @@ void simMagneticRow(int n, float* __restrict hx, float* __restrict hy, float* __
 
 template <bool Lossy>
 inline float simElectric(double e, double curl1, double curl2, double decay) {
-    if constexpr (Lossy)
-        return static_cast<float>(curl1 + decay * e - curl2);
-    else
-        return static_cast<float>(e + curl1 - curl2);
+    if constexpr (Lossy) return static_cast<float>(curl1 + decay * e - curl2);
+    else return static_cast<float>(e + curl1 - curl2);
 }
 
 // Electric update of the cells k0 <= k < k1 (k0 >= 1) of one SimSpace row, one material;
@@ -186,18 +183,18 @@ void simElectricCells(int k0, int k1, float* __restrict ex, float* __restrict ey
                       const float* __restrict hx, const float* __restrict hy, const float* __restrict hz, Line hzDown,
                       Line hxDown, Line hzBack, Line hyBack, const MaterialCoefficients& m) {
     const double cx = m.eCoefX, cy = m.eCoefY, cz = m.eCoefZ, decay = m.eDecay;
-    const float *__restrict hzD = hzDown.p, *__restrict hzD2 = hzDown.q;
-    const float *__restrict hxD = hxDown.p, *__restrict hxD2 = hxDown.q;
-    const float *__restrict hzB = hzBack.p, *__restrict hzB2 = hzBack.q;
-    const float *__restrict hyB = hyBack.p, *__restrict hyB2 = hyBack.q;
+    const float* __restrict hzD = hzDown.p, * __restrict hzD2 = hzDown.q;
+    const float* __restrict hxD = hxDown.p, * __restrict hxD2 = hxDown.q;
+    const float* __restrict hzB = hzBack.p, * __restrict hzB2 = hzBack.q;
+    const float* __restrict hyB = hyBack.p, * __restrict hyB2 = hyBack.q;
     // All three components of a cell in one pass (each magnetic value widened once).
     VELMORA_INDEPENDENT_ITERATIONS
     for (int k = k0; k < k1; ++k) {
         const double x = wide(hx[k]), y = wide(hy[k]), z = wide(hz[k]);
-        ex[k] = simElectric<Lossy>(wide(ex[k]), (z - valueAt<DownSplit>(hzD, hzD2, k)) * cy,
-                                   (y - wide(hy[k - 1])) * cz, decay);
-        ey[k] = simElectric<Lossy>(wide(ey[k]), (x - wide(hx[k - 1])) * cz,
-                                   (z - valueAt<BackSplit>(hzB, hzB2, k)) * cx, decay);
+        ex[k] = simElectric<Lossy>(wide(ex[k]), (z - valueAt<DownSplit>(hzD, hzD2, k)) * cy, (y - wide(hy[k - 1])) * cz,
+                                   decay);
+        ey[k] = simElectric<Lossy>(wide(ey[k]), (x - wide(hx[k - 1])) * cz, (z - valueAt<BackSplit>(hzB, hzB2, k)) * cx,
+                                   decay);
         ez[k] = simElectric<Lossy>(wide(ez[k]), (y - valueAt<BackSplit>(hyB, hyB2, k)) * cx,
                                    (x - valueAt<DownSplit>(hxD, hxD2, k)) * cy, decay);
     }
@@ -261,17 +258,17 @@ struct LayerMagneticRow {
 };
 
 void layerMagneticCells(int n, const LayerMagneticRow& r) {
-    float *__restrict hxy = r.h[0], *__restrict hxz = r.h[1], *__restrict hyx = r.h[2];
-    float *__restrict hyz = r.h[3], *__restrict hzx = r.h[4], *__restrict hzy = r.h[5];
-    const float *__restrict exy = r.e[0], *__restrict exz = r.e[1], *__restrict eyx = r.e[2];
-    const float *__restrict eyz = r.e[3], *__restrict ezx = r.e[4], *__restrict ezy = r.e[5];
-    const float *__restrict xEz1 = r.xEz.p, *__restrict xEz2 = r.xEz.q;
-    const float *__restrict xEy1 = r.xEy.p, *__restrict xEy2 = r.xEy.q;
-    const float *__restrict yEz1 = r.yEz.p, *__restrict yEz2 = r.yEz.q;
-    const float *__restrict yEx1 = r.yEx.p, *__restrict yEx2 = r.yEx.q;
-    const float *__restrict zEy1 = r.zEy.p, *__restrict zEy2 = r.zEy.q;
-    const float *__restrict zEx1 = r.zEx.p, *__restrict zEx2 = r.zEx.q;
-    const double *__restrict decayZ = r.z.a, *__restrict driveZ = r.z.b;
+    float* __restrict hxy = r.h[0], * __restrict hxz = r.h[1], * __restrict hyx = r.h[2];
+    float* __restrict hyz = r.h[3], * __restrict hzx = r.h[4], * __restrict hzy = r.h[5];
+    const float* __restrict exy = r.e[0], * __restrict exz = r.e[1], * __restrict eyx = r.e[2];
+    const float* __restrict eyz = r.e[3], * __restrict ezx = r.e[4], * __restrict ezy = r.e[5];
+    const float* __restrict xEz1 = r.xEz.p, * __restrict xEz2 = r.xEz.q;
+    const float* __restrict xEy1 = r.xEy.p, * __restrict xEy2 = r.xEy.q;
+    const float* __restrict yEz1 = r.yEz.p, * __restrict yEz2 = r.yEz.q;
+    const float* __restrict yEx1 = r.yEx.p, * __restrict yEx2 = r.yEx.q;
+    const float* __restrict zEy1 = r.zEy.p, * __restrict zEy2 = r.zEy.q;
+    const float* __restrict zEx1 = r.zEx.p, * __restrict zEx2 = r.zEx.q;
+    const double* __restrict decayZ = r.z.a, * __restrict driveZ = r.z.b;
     const double decayX = r.x.a, driveX = r.x.b, decayY = r.y.a, driveY = r.y.b;
     VELMORA_INDEPENDENT_ITERATIONS
     for (int c = 0; c < n; ++c) {
@@ -315,19 +312,19 @@ inline float electricPart(double keep, double p, double drivenTerm, double loss,
 }
 
 void layerElectricCells(int n, const LayerElectricRow& r) {
-    float *__restrict exy = r.e[0], *__restrict exz = r.e[1], *__restrict eyx = r.e[2];
-    float *__restrict eyz = r.e[3], *__restrict ezx = r.e[4], *__restrict ezy = r.e[5];
-    float *__restrict exyInt = r.eInt[0], *__restrict exzInt = r.eInt[1], *__restrict eyxInt = r.eInt[2];
-    float *__restrict eyzInt = r.eInt[3], *__restrict ezxInt = r.eInt[4], *__restrict ezyInt = r.eInt[5];
-    const float *__restrict hxy = r.h[0], *__restrict hxz = r.h[1], *__restrict hyx = r.h[2];
-    const float *__restrict hyz = r.h[3], *__restrict hzx = r.h[4], *__restrict hzy = r.h[5];
-    const float *__restrict xHz1 = r.xHz.p, *__restrict xHz2 = r.xHz.q;
-    const float *__restrict xHy1 = r.xHy.p, *__restrict xHy2 = r.xHy.q;
-    const float *__restrict yHz1 = r.yHz.p, *__restrict yHz2 = r.yHz.q;
-    const float *__restrict yHx1 = r.yHx.p, *__restrict yHx2 = r.yHx.q;
-    const float *__restrict zHy1 = r.zHy.p, *__restrict zHy2 = r.zHy.q;
-    const float *__restrict zHx1 = r.zHx.p, *__restrict zHx2 = r.zHx.q;
-    const double *__restrict keepZ = r.z.a, *__restrict driveZ = r.z.b, *__restrict lossZ = r.z.c;
+    float* __restrict exy = r.e[0], * __restrict exz = r.e[1], * __restrict eyx = r.e[2];
+    float* __restrict eyz = r.e[3], * __restrict ezx = r.e[4], * __restrict ezy = r.e[5];
+    float* __restrict exyInt = r.eInt[0], * __restrict exzInt = r.eInt[1], * __restrict eyxInt = r.eInt[2];
+    float* __restrict eyzInt = r.eInt[3], * __restrict ezxInt = r.eInt[4], * __restrict ezyInt = r.eInt[5];
+    const float* __restrict hxy = r.h[0], * __restrict hxz = r.h[1], * __restrict hyx = r.h[2];
+    const float* __restrict hyz = r.h[3], * __restrict hzx = r.h[4], * __restrict hzy = r.h[5];
+    const float* __restrict xHz1 = r.xHz.p, * __restrict xHz2 = r.xHz.q;
+    const float* __restrict xHy1 = r.xHy.p, * __restrict xHy2 = r.xHy.q;
+    const float* __restrict yHz1 = r.yHz.p, * __restrict yHz2 = r.yHz.q;
+    const float* __restrict yHx1 = r.yHx.p, * __restrict yHx2 = r.yHx.q;
+    const float* __restrict zHy1 = r.zHy.p, * __restrict zHy2 = r.zHy.q;
+    const float* __restrict zHx1 = r.zHx.p, * __restrict zHx2 = r.zHx.q;
+    const double* __restrict keepZ = r.z.a, * __restrict driveZ = r.z.b, * __restrict lossZ = r.z.c;
     const double keepX = r.x.a, driveX = r.x.b, lossX = r.x.c;
     const double keepY = r.y.a, driveY = r.y.b, lossY = r.y.c;
     const double dt = plan.dtWide;
@@ -498,10 +495,8 @@ void magneticRow(int I, int J) {
     rowSegments(I, J, segment);
     for (const Segment& seg : segment) {
         if (seg.count == 0) continue;
-        if (seg.owner.slab == nullptr)
-            simMagneticSegment(I, J);
-        else
-            layerMagneticSegment(I, J, seg);
+        if (seg.owner.slab == nullptr) simMagneticSegment(I, J);
+        else layerMagneticSegment(I, J, seg);
     }
 }
 
@@ -556,8 +551,8 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     LayerElectricRow r;
     rowsAt(slab, electricParts, o, r.e);
     rowsAt(slab, electricIntegrals, o, r.eInt);
-    float* const (&part)[6] = r.e;
-    float* const (&integral)[6] = r.eInt;
+    float* const(&part)[6] = r.e;
+    float* const(&integral)[6] = r.eInt;
     // Entries on the low outer faces of the box (I, J or K = -L) are the wall: their
     // integrals advance, their values are not updated.
     if (I == -L || J == -L) {
@@ -577,8 +572,8 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     const bool ownBelow = below.slab == &slab;
 
     const std::uint32_t* rowRuns = plan.slabRowRunsData[static_cast<int>(seg.owner.region)];
-    const std::size_t row = static_cast<std::size_t>(o.a) * static_cast<std::size_t>(slab.material.d2) +
-                            static_cast<std::size_t>(o.b);
+    const std::size_t row =
+        static_cast<std::size_t>(o.a) * static_cast<std::size_t>(slab.material.d2) + static_cast<std::size_t>(o.b);
     const int c0 = o.c, c1 = o.c + n;
     for (std::uint32_t run = rowRuns[row]; run < rowRuns[row + 1]; ++run) {
         const MaterialRun& m = plan.runsData[run];
@@ -614,7 +609,8 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
             if (wallFirst) {
                 hy1[0] = hy2[0] = hx1[0] = hx2[0] = 0.0f;
             } else {
-                const PairValue hy(pairOf(lineAt(Component::Hy, below, 1))), hx(pairOf(lineAt(Component::Hx, below, 1)));
+                const PairValue hy(pairOf(lineAt(Component::Hy, below, 1))),
+                    hx(pairOf(lineAt(Component::Hx, below, 1)));
                 hy1[0] = hy.v[0];
                 hy2[0] = hy.v[1];
                 hx1[0] = hx.v[0];
@@ -628,7 +624,7 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
             }
             cells.zHy = {hy1, hy2};
             cells.zHx = {hx1, hx2};
-            float* const (&wallPart)[6] = cells.e;
+            float* const(&wallPart)[6] = cells.e;
             float kept[6];
             for (int p = 0; p < 6; ++p) kept[p] = wallPart[p][0];
             layerElectricCells(count, cells);
@@ -655,10 +651,8 @@ void electricRow(int I, int J) {
     rowSegments(I, J, segment);
     for (const Segment& seg : segment) {
         if (seg.count == 0) continue;
-        if (seg.owner.slab == nullptr)
-            simElectricSegment(I, J);
-        else
-            layerElectricSegment(I, J, seg);
+        if (seg.owner.slab == nullptr) simElectricSegment(I, J);
+        else layerElectricSegment(I, J, seg);
     }
 }
 

@@ -30,14 +30,14 @@ struct FastStepSwitches {
 
 // The thread count the step adapts (fused_step.cpp, threadsForThisStep).
 struct ThreadChoice {
-    int allowed = 0;      // the most threads: what OpenMP allows and the grid can use
-    int current = 0;      // the count in use between probes
-    int steps = 0;        // steps on `current` since the last probe
-    int settle = 8;       // steps before the next probe (8 while the count moves, then 100)
-    double fastest = 0.0; // shortest step on `current` since the last probe
+    int allowed = 0;       // the most threads: what OpenMP allows and the grid can use
+    int current = 0;       // the count in use between probes
+    int steps = 0;         // steps on `current` since the last probe
+    int settle = 8;        // steps before the next probe (8 while the count moves, then 100)
+    double fastest = 0.0;  // shortest step on `current` since the last probe
     int candidate[2] = {0, 0};
     double candidateFastest[2] = {0.0, 0.0};
-    int probe = -1;       // the candidate being timed, -1 when not probing
+    int probe = -1;  // the candidate being timed, -1 when not probing
     int probeSteps = 0;
 };
 
@@ -92,7 +92,6 @@ struct FastStepPlan {
     const double* electricDriveData[3] = {};
     const double* electricLossData[3] = {};
 };
-
 
 extern FastStepPlan plan;
 

@@ -6,7 +6,8 @@
 namespace velmora {
 
 double conductivityProfile(float x, float d, float c) {
-    const double sine = std::sin(static_cast<double>(x) * std::numbers::pi / (static_cast<double>(d) + static_cast<double>(d)));
+    const double sine =
+        std::sin(static_cast<double>(x) * std::numbers::pi / (static_cast<double>(d) + static_cast<double>(d)));
     return sine * sine * static_cast<double>(c);
 }
 

@@ -60,16 +60,22 @@ struct ElectricPart {
     Grid3 PmlSlab::*stretch;
 };
 
-constexpr ElectricPart exy{&PmlSlab::Exy, &PmlSlab::ExyInt, Component::Hz, Axis::y, +1.0, &PmlSlab::sigmaY, &PmlSlab::stretchY};
-constexpr ElectricPart exz{&PmlSlab::Exz, &PmlSlab::ExzInt, Component::Hy, Axis::z, -1.0, &PmlSlab::sigmaZ, &PmlSlab::stretchZ};
-constexpr ElectricPart eyx{&PmlSlab::Eyx, &PmlSlab::EyxInt, Component::Hz, Axis::x, -1.0, &PmlSlab::sigmaX, &PmlSlab::stretchX};
-constexpr ElectricPart eyz{&PmlSlab::Eyz, &PmlSlab::EyzInt, Component::Hx, Axis::z, +1.0, &PmlSlab::sigmaZ, &PmlSlab::stretchZ};
-constexpr ElectricPart ezx{&PmlSlab::Ezx, &PmlSlab::EzxInt, Component::Hy, Axis::x, +1.0, &PmlSlab::sigmaX, &PmlSlab::stretchX};
-constexpr ElectricPart ezy{&PmlSlab::Ezy, &PmlSlab::EzyInt, Component::Hx, Axis::y, -1.0, &PmlSlab::sigmaY, &PmlSlab::stretchY};
+constexpr ElectricPart exy{&PmlSlab::Exy, &PmlSlab::ExyInt, Component::Hz,     Axis::y,
+                           +1.0,          &PmlSlab::sigmaY, &PmlSlab::stretchY};
+constexpr ElectricPart exz{&PmlSlab::Exz, &PmlSlab::ExzInt, Component::Hy,     Axis::z,
+                           -1.0,          &PmlSlab::sigmaZ, &PmlSlab::stretchZ};
+constexpr ElectricPart eyx{&PmlSlab::Eyx, &PmlSlab::EyxInt, Component::Hz,     Axis::x,
+                           -1.0,          &PmlSlab::sigmaX, &PmlSlab::stretchX};
+constexpr ElectricPart eyz{&PmlSlab::Eyz, &PmlSlab::EyzInt, Component::Hx,     Axis::z,
+                           +1.0,          &PmlSlab::sigmaZ, &PmlSlab::stretchZ};
+constexpr ElectricPart ezx{&PmlSlab::Ezx, &PmlSlab::EzxInt, Component::Hy,     Axis::x,
+                           +1.0,          &PmlSlab::sigmaX, &PmlSlab::stretchX};
+constexpr ElectricPart ezy{&PmlSlab::Ezy, &PmlSlab::EzyInt, Component::Hx,     Axis::y,
+                           -1.0,          &PmlSlab::sigmaY, &PmlSlab::stretchY};
 
 struct RowConstants {
-    double T;     // eps0/dt as stored in single precision
-    double h;     // cell size along u
+    double T;  // eps0/dt as stored in single precision
+    double h;  // cell size along u
     double sign;
 };
 
@@ -135,12 +141,13 @@ void updateElectricPart(const SlabGeometry& g, const ElectricPart& desc, const R
                     if (index == 0) {
                         const int Ib = desc.axis == Axis::x ? I - 1 : I, Jb = desc.axis == Axis::y ? J - 1 : J;
                         const Component G = desc.field;
-                        electricRow(p, pInt, mat, sg, st, g1, g2,
-                                    [G, Ib, Jb, K0](int c) { return componentAt(G, Ib, Jb, K0 + c); }, k, c0, nc);
+                        electricRow(
+                            p, pInt, mat, sg, st, g1, g2,
+                            [G, Ib, Jb, K0](int c) { return componentAt(G, Ib, Jb, K0 + c); }, k, c0, nc);
                     } else {
                         const int ab = desc.axis == Axis::x ? a - 1 : a, bb = desc.axis == Axis::y ? b - 1 : b;
-                        electricRow(p, pInt, mat, sg, st, g1, g2, ownRow((*field.first)[ab][bb], (*field.second)[ab][bb]),
-                                    k, c0, nc);
+                        electricRow(p, pInt, mat, sg, st, g1, g2,
+                                    ownRow((*field.first)[ab][bb], (*field.second)[ab][bb]), k, c0, nc);
                     }
                     break;
                 }
@@ -149,8 +156,9 @@ void updateElectricPart(const SlabGeometry& g, const ElectricPart& desc, const R
                     if (c0 == 0) {
                         const Component G = desc.field;
                         const int Kb = K0 - 1;
-                        electricRow(p, pInt, mat, sg, st, g1, g2, [G, I, J, Kb](int) { return componentAt(G, I, J, Kb); },
-                                    k, 0, 1);
+                        electricRow(
+                            p, pInt, mat, sg, st, g1, g2, [G, I, J, Kb](int) { return componentAt(G, I, J, Kb); }, k, 0,
+                            1);
                         ownStart = 1;
                     }
                     electricRow(p, pInt, mat, sg, st, g1, g2, ownPrevious(g1, g2), k, ownStart, nc);

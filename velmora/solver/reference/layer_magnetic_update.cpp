@@ -50,8 +50,8 @@ constexpr MagneticPart hzx{&PmlSlab::Hzx, Component::Ey, Axis::x, -1.0, &PmlSlab
 constexpr MagneticPart hzy{&PmlSlab::Hzy, Component::Ex, Axis::y, +1.0, &PmlSlab::sigmaStarY, &PmlSlab::stretchStarY};
 
 struct RowConstants {
-    double K;     // mu0/dt as stored in single precision
-    double h;     // cell size along u
+    double K;  // mu0/dt as stored in single precision
+    double h;  // cell size along u
     double sign;
 };
 
@@ -104,8 +104,9 @@ void updateMagneticPart(const SlabGeometry& g, const MagneticPart& desc, const R
                     if (last && lastReadsOther) {
                         const int In = desc.axis == Axis::x ? I + 1 : I, Jn = desc.axis == Axis::y ? J + 1 : J;
                         const Component F = desc.field;
-                        magneticRow(p, ss, st, f1, f2, [F, In, Jn, K0](int c) { return componentAt(F, In, Jn, K0 + c); },
-                                    k, 0, nc);
+                        magneticRow(
+                            p, ss, st, f1, f2, [F, In, Jn, K0](int c) { return componentAt(F, In, Jn, K0 + c); }, k, 0,
+                            nc);
                     } else {
                         const int an = desc.axis == Axis::x ? a + 1 : a, bn = desc.axis == Axis::y ? b + 1 : b;
                         magneticRow(p, ss, st, f1, f2, ownRow((*field.first)[an][bn], (*field.second)[an][bn]), k, 0,
@@ -119,8 +120,8 @@ void updateMagneticPart(const SlabGeometry& g, const MagneticPart& desc, const R
                     if (lastReadsOther) {
                         const Component F = desc.field;
                         const int Kn = K0 + nc;
-                        magneticRow(p, ss, st, f1, f2, [F, I, J, Kn](int) { return componentAt(F, I, J, Kn); }, k,
-                                    nc - 1, nc);
+                        magneticRow(
+                            p, ss, st, f1, f2, [F, I, J, Kn](int) { return componentAt(F, I, J, Kn); }, k, nc - 1, nc);
                     }
                     break;
                 }

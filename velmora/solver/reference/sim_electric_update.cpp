@@ -31,8 +31,8 @@ using Coefficient = float MaterialCoefficients::*;
 // One row k0 <= k < k1 of the update above; back1(k) and back2(k) give the magnetic
 // neighbours one cell back along the two curl directions.
 template <typename Back1, typename Back2>
-void electricRow(float* e, const float* g1, Back1 back1, Coefficient c1, const float* g2, Back2 back2,
-                 Coefficient c2, const std::uint16_t* material, int k0, int k1) {
+void electricRow(float* e, const float* g1, Back1 back1, Coefficient c1, const float* g2, Back2 back2, Coefficient c2,
+                 const std::uint16_t* material, int k0, int k1) {
     const MaterialCoefficients* table = scene.materialTable.data();
     for (int k = k0; k < k1; ++k) {
         const std::uint16_t n = material[k];
@@ -40,12 +40,9 @@ void electricRow(float* e, const float* g1, Back1 back1, Coefficient c1, const f
         const double curl1 = (static_cast<double>(g1[k]) - back1(k)) * static_cast<double>(m.*c1);
         const double curl2 = (static_cast<double>(g2[k]) - back2(k)) * static_cast<double>(m.*c2);
         const double old = static_cast<double>(e[k]);
-        if (n == 0)
-            e[k] = static_cast<float>(old + curl1 - curl2);
-        else if (n == 1)
-            e[k] = 0.0f;
-        else
-            e[k] = static_cast<float>(curl1 + static_cast<double>(m.eDecay) * old - curl2);
+        if (n == 0) e[k] = static_cast<float>(old + curl1 - curl2);
+        else if (n == 1) e[k] = 0.0f;
+        else e[k] = static_cast<float>(curl1 + static_cast<double>(m.eDecay) * old - curl2);
     }
 }
 
@@ -128,7 +125,8 @@ void reference::updateSimEz() {
             const std::uint16_t* material = scene.materialGrid[i][j];
             const bool innerI = i > 0, innerJ = j > 0;
             if (innerI && innerJ) {
-                electricRow(ez, hy, sameK(fields.Hy[i - 1][j]), cx, hx, sameK(fields.Hx[i][j - 1]), cy, material, 0, nz);
+                electricRow(ez, hy, sameK(fields.Hy[i - 1][j]), cx, hx, sameK(fields.Hx[i][j - 1]), cy, material, 0,
+                            nz);
             } else if (innerJ) {
                 electricRow(ez, hy, belowAlongRow(Component::Hy, -1, j), cx, hx, sameK(fields.Hx[i][j - 1]), cy,
                             material, 0, nz);

@@ -26,8 +26,8 @@ using Coefficient = float MaterialCoefficients::*;
 // One row k0 <= k < k1 of H += (next1 - f1) * c1 - (next2 - f2) * c2, where next1(k) and
 // next2(k) give the electric neighbours one cell further along the two curl directions.
 template <typename Next1, typename Next2>
-void magneticRow(float* h, const float* f1, Next1 next1, Coefficient c1, const float* f2, Next2 next2,
-                 Coefficient c2, const std::uint16_t* material, int k0, int k1) {
+void magneticRow(float* h, const float* f1, Next1 next1, Coefficient c1, const float* f2, Next2 next2, Coefficient c2,
+                 const std::uint16_t* material, int k0, int k1) {
     const MaterialCoefficients* table = scene.materialTable.data();
     for (int k = k0; k < k1; ++k) {
         const MaterialCoefficients& m = table[material[k]];
@@ -116,7 +116,8 @@ void reference::updateSimHz() {
             const std::uint16_t* material = scene.materialGrid[i][j];
             const bool innerJ = j + 1 < ny, innerI = i + 1 < nx;
             if (innerJ && innerI) {
-                magneticRow(hz, ex, sameK(fields.Ex[i][j + 1]), cy, ey, sameK(fields.Ey[i + 1][j]), cx, material, 0, nz);
+                magneticRow(hz, ex, sameK(fields.Ex[i][j + 1]), cy, ey, sameK(fields.Ey[i + 1][j]), cx, material, 0,
+                            nz);
             } else if (innerI) {
                 magneticRow(hz, ex, beyondAlongRow(Component::Ex, i, ny), cy, ey, sameK(fields.Ey[i + 1][j]), cx,
                             material, 0, nz);
