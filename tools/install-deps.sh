@@ -3,11 +3,13 @@
 # apt-get for whatever is missing; otherwise it names the packages to install.
 #   tools/install-deps.sh run    building the programs, running them, plotting and exporting
 #   tools/install-deps.sh test   all of run, and the test tool chain: GoogleTest, clang with
-#                                its OpenMP and libFuzzer runtime, valgrind (the default)
+#                                its OpenMP and libFuzzer runtime, valgrind, Open MPI, and VTK's
+#                                Python module for reading back the VTK files (the default)
 set -euo pipefail
 target=${1:-test}
 run_packages=(cmake make g++ libtomlplusplus-dev python3 python3-numpy python3-matplotlib python3-pil python3-h5py)
-test_packages=(libgtest-dev clang libomp-dev libclang-rt-14-dev valgrind libopenmpi-dev openmpi-bin)
+test_packages=(libgtest-dev clang libomp-dev libclang-rt-14-dev valgrind libopenmpi-dev openmpi-bin
+               python3-vtk9)
 case "$target" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;

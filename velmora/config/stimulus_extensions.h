@@ -17,6 +17,7 @@
 // exp(-(2 pi s (f - f0))^2 / 2), is B wide at half its peak, s = sqrt(2 ln 2)/(pi B).
 // (With a component of 0..2, type 4 stays a zero stimulus.)
 #include <cmath>
+#include <numbers>
 
 namespace velmora {
 
@@ -37,7 +38,7 @@ inline bool usesSourceExtensions(int component) { return component >= 3; }
 
 // The envelope's standard deviation (s) for a bandwidth B (Hz) at half the spectrum's peak.
 inline double modulatedGaussianWidth(double bandwidth) {
-    return std::sqrt(2.0 * std::log(2.0)) / (3.141592653589793 * bandwidth);
+    return std::sqrt(2.0 * std::log(2.0)) / (std::numbers::pi * bandwidth);
 }
 
 }  // namespace velmora

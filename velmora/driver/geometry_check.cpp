@@ -8,6 +8,7 @@
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/output/geometry_vtk.h"
+#include "velmora/output/receiver_trace.h"
 #include "velmora/output/text_file_writer.h"
 
 namespace velmora {
@@ -39,8 +40,6 @@ unsigned materialAt(int x, int y, int z) { return scene.materialGrid[x][y][z]; }
 
 std::int64_t cellKey(int x, int y, int z) { return (static_cast<std::int64_t>(x) * config.ny + y) * config.nz + z; }
 
-const char* const fieldModeLabels[] = {"H_total", "H_x", "H_y", "H_z", "E_x", "E_y", "E_z", "E_total"};
-
 void checkReceivers(std::vector<std::string>& out) {
     std::unordered_set<std::int64_t> driven;
     for (const TransmitterCell& t : scene.transmitterCells) driven.insert(cellKey(t.x, t.y, t.z));
@@ -52,7 +51,7 @@ void checkReceivers(std::vector<std::string>& out) {
             inConductor.add(
                 formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies inside a perfect conductor: "
                            "its %s records zeros",
-                           r, c.x, c.y, c.z, fieldModeLabels[c.mode & 7]));
+                           r, c.x, c.y, c.z, fieldModeLabel(c.mode & 7)));
         if (driven.count(cellKey(c.x, c.y, c.z)) != 0)
             onTransmitter.add(
                 formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies on a transmitter cell: "

@@ -41,8 +41,6 @@ namespace {
 
 constexpr const char* defaultConfigName = "sim.cfg";
 
-}  // namespace
-
 // Whether the configuration path names a file that the run itself writes into the run
 // directory (reached by any path, also through a link): reading it and then overwriting
 // it would destroy the configuration.
@@ -62,6 +60,8 @@ bool configurationIsAnOutputFile(const RunPaths& paths) {
     const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     return digits.find_first_not_of("0123456789") == std::string::npos;
 }
+
+}  // namespace
 
 RunPaths takeCommandLine(int argc, char** argv) {
     // An empty run directory would put every file at the root of the file system.
@@ -140,11 +140,6 @@ void refuseToolsOnSeveralProcesses() {
     endProcess(-1);
 }
 
-// Once the reader has built the scene (it reports its own allocation failures), any
-// allocation that fails, also one inside a parallel loop, ends the run with the
-// allocators' message.
-void reportFailedAllocation() { reportAllocationFailure(); }
-
 int runOnce(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point runStart = Clock::now();
@@ -166,7 +161,10 @@ int runOnce(int argc, char** argv) {
     if (!distributedRun()) signalHandlers.emplace();
     if (scenePath.empty()) readConfiguration(runPaths.runDirectory, runPaths.configPath);
     else readSceneConfiguration(runPaths);
-    std::set_new_handler(reportFailedAllocation);
+    // Once the reader has built the scene (it reports its own allocation failures), any
+    // allocation that fails, also one inside a parallel loop, ends the run with the
+    // allocators' message.
+    std::set_new_handler(reportAllocationFailure);
     if (commandLineOptions.checkOnly) return runGeometryCheck(runPaths.runDirectory);
     createStimulusFile(runPaths.stimulusPath);
     runPaths.outputPath = runPaths.runDirectory + "/output.dat";

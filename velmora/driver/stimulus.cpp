@@ -73,17 +73,18 @@ void injectStimulus(float simTime) {
     const double threshold = 0.0001 * static_cast<double>(stimulus.stimulusPeak);
     Grid3& component = drivenComponent();
     // Each process drives the transmitter cells of its own planes.
-    switch (sourceKind(config.stimulusComponent)) {
+    switch (const SourceKind kind = sourceKind(config.stimulusComponent)) {
         case SourceKind::replaceAbovePeakShare:
-            if (static_cast<double>(value) <= threshold) return;
+        case SourceKind::replaceWholeWave: {
+            // The hard sources replace the field while the stimulus is above the share of
+            // its peak: in its positive half-waves only, or in both.
+            const double level = kind == SourceKind::replaceWholeWave ? std::fabs(static_cast<double>(value))
+                                                                      : static_cast<double>(value);
+            if (level <= threshold) return;
             for (const TransmitterCell& cell : scene.transmitterCells)
                 if (ownsPlane(cell.x)) component[cell.x][cell.y][cell.z] = value;
             return;
-        case SourceKind::replaceWholeWave:
-            if (std::fabs(static_cast<double>(value)) <= threshold) return;
-            for (const TransmitterCell& cell : scene.transmitterCells)
-                if (ownsPlane(cell.x)) component[cell.x][cell.y][cell.z] = value;
-            return;
+        }
         case SourceKind::add:
             // A soft source: the field there keeps evolving and the stimulus adds to it,
             // so waves pass through the source cells. Sum in double, stored rounded.

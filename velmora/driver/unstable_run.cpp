@@ -35,15 +35,16 @@ void stopIfStimulusNotFinite(int step) {
 }
 
 void stopIfNotFinite(int step) {
-    // Each process checks its own planes and receivers; all share the verdict.
-    if (onAnyProcess(!simSpaceElectricFieldIsFinite())) stopUnstableRun("electric field", step);
+    // Each process checks its own planes and receivers; one reduction shares the verdict:
+    // -1 for the electric field, else the first receiver whose value is not finite.
     const auto& cells = scene.receiverCells;
     const int none = static_cast<int>(cells.size());
-    int first = none;
+    int first = simSpaceElectricFieldIsFinite() ? none : -1;
     for (std::size_t r = 0; r < cells.size() && first == none; ++r)
         if (ownsPlane(cells[r].x) && !std::isfinite(probeField(cells[r].x, cells[r].y, cells[r].z, cells[r].mode)))
             first = static_cast<int>(r);
     first = smallestOverProcesses(first);
+    if (first < 0) stopUnstableRun("electric field", step);
     if (first < none) stopUnstableRun("field at receiver " + std::to_string(first), step);
 }
 

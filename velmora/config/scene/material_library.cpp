@@ -1,6 +1,7 @@
 #include "velmora/config/scene/material_library.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace velmora {
 
@@ -23,7 +24,7 @@ const PowerLawMaterial powerLawMaterials[] = {
 // its loss eps'' gives the conductivity w eps0 eps''.
 LibraryValues water(double frequency) {
     constexpr double epsStatic = 80.1, epsInf = 4.9, tau = 9.4e-12, eps0 = 8.854187817620389e-12;
-    const double omega = 2.0 * 3.141592653589793 * frequency;
+    const double omega = 2.0 * std::numbers::pi * frequency;
     const double wt = omega * tau;
     LibraryValues values;
     values.epsilon = epsInf + (epsStatic - epsInf) / (1.0 + wt * wt);

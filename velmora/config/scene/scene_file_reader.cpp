@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 
@@ -195,7 +196,7 @@ void SceneReader::readSource(const toml::table& root) {
             const auto width = positive(*source, "width", "source.width", "s");
             if (!width) return;
             // The spectrum exp(-(2 pi f width)^2/2) is 1/16 of its peak here.
-            highestFrequency_ = std::sqrt(2.0 * std::log(16.0)) / (2.0 * 3.141592653589793 * *width);
+            highestFrequency_ = std::sqrt(2.0 * std::log(16.0)) / (2.0 * std::numbers::pi * *width);
             config_.stimulusStart = toSingle(number(*source, "peak", "source.peak", "s").value_or(4.0 * *width));
             config_.stimulusFrequency = toSingle(*width);
             break;

@@ -48,7 +48,6 @@ RunSignalHandlers::~RunSignalHandlers() {
 int pendingRunSignal() { return pendingSignal; }
 
 void setRunStep(int step) { currentStep = step; }
-int runStep() { return currentStep; }
 
 const char* runSignalName(int signal) {
     switch (signal) {

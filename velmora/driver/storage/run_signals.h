@@ -29,7 +29,6 @@ int pendingRunSignal();
 
 // The step the time loop is in (-1 before it starts), for the messages.
 void setRunStep(int step);
-int runStep();
 
 // The signal's name ("SIGINT", ...).
 const char* runSignalName(int signal);

@@ -13,9 +13,10 @@
 //    read again by the next x-plane are still in the cache: each field is read from
 //    memory once and written once per step. The time integrals of the layers are
 //    advanced in the same pass as their parts, just before the part's update.
-//  * Threads take contiguous ranges of x-planes. Each first updates the magnetic field
-//    of its last plane (which reads the still old electric field of the next thread's
-//    first plane), all wait once, then each sweeps its range: one barrier per step. The
+//  * The x-planes are cut into contiguous chunks that the threads claim in turn. A
+//    chunk first updates the magnetic field of its last plane (which reads the still old
+//    electric field of the next chunk's first plane); its sweep then waits only for the
+//    previous chunk's last plane, not for every chunk. The
 //    threads are a team of the step's own (step_team.h) whose waits sleep after a short
 //    spin, so that on a busy machine waiting threads leave their cores to working ones.
 //  * The magnetic coefficients of SimSpace are read once, not per cell. The materials
@@ -143,9 +144,7 @@ void formFactors(const StoredProfiles (&profiles)[3]) {
 // A plan for the storage as it stands, with the switches of the one before and a fresh
 // thread choice.
 bool buildPlan() {
-    const fast::FastStepSwitches switches = plan.switches;
-    plan = FastStepPlan{};
-    plan.switches = switches;
+    invalidateFastStep();
     plan.table = scene.materialTable.data();
     plan.tableSize = scene.materialTable.size();
     plan.nx = config.nx;
