@@ -12,8 +12,10 @@
 // are done, whichever threads did them.
 //
 // Waiting spins for about 50 microseconds (the differences between the threads of one
-// step, the short gap between two steps), then sleeps (a futex on the word it waits on)
-// until the word changes.
+// step, the short gap between two steps), then yields its core until about a millisecond
+// has passed (on an idle machine it comes straight back, on a busy one the working
+// threads get the core), then sleeps (a futex on the word it waits on) until the word
+// changes.
 #include "velmora/solver/fast/step_team.h"
 
 #include <atomic>
@@ -34,6 +36,7 @@ inline void pauseBriefly() {
 }
 
 constexpr std::chrono::microseconds spinTime{50};
+constexpr std::chrono::microseconds yieldTime{1000};
 constexpr std::uint64_t chunkMask = 0xffff;
 constexpr int mostChunks = 65535;
 
@@ -75,10 +78,17 @@ private:
 
     template <typename Condition>
     void wait(std::atomic<unsigned>& word, Condition pending) {
-        const auto until = std::chrono::steady_clock::now() + spinTime;
+        const auto start = std::chrono::steady_clock::now();
+        const auto spinUntil = start + spinTime, yieldUntil = start + yieldTime;
+        bool yielding = false;
         for (int spin = 1; pending(); ++spin) {
-            pauseBriefly();
-            if (spin % 64 != 0 || std::chrono::steady_clock::now() < until) continue;
+            if (yielding) std::this_thread::yield();
+            else pauseBriefly();
+            if (spin % 64 != 0) continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (now < spinUntil) continue;
+            yielding = true;
+            if (now < yieldUntil) continue;
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             for (unsigned seen = word.load(std::memory_order_seq_cst); pending();
                  seen = word.load(std::memory_order_seq_cst))
