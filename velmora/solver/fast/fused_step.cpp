@@ -321,37 +321,47 @@ int threadsFor(int available) {
     return std::max(1, std::min({available, byWork, ownedBoxPlanes().planes}));
 }
 
-// The thread count of the step. With OMP_NUM_THREADS set (or adaptation off) the step
-// uses what OpenMP allows and the grid can keep busy. Otherwise it starts with every core
-// and adapts: every so often it times a few steps on a quarter fewer and a quarter more
-// threads and keeps a count that is clearly faster. On a machine shared with other busy processes,
-// OpenMP's default waiting (spinning for a while at every barrier) makes threads that
-// wait hold cores that the threads still working need, and a step on all cores can take
-// ten times as long as one on the free cores; a team of about the free cores avoids that
-// without the cost of sleeping waits on an idle machine. The results do not depend on the
-// thread count, so the choice changes nothing but speed. The choice lives in the plan
-// (ThreadChoice), so a new plan starts it afresh.
+// The counts the step adapts by timing. Unless OMP_NUM_THREADS fixes it, the thread
+// count: it starts with every core the grid can keep busy, and every so often the step
+// times a few steps on a quarter fewer and a quarter more threads and keeps a count that
+// is clearly faster. On a machine shared with other busy processes a step on all cores
+// waits for the threads the machine holds up, and a team of about the free cores runs
+// faster. With the thread count fixed, the chunks per thread instead: one chunk per
+// thread (each thread keeps its planes, step after step, and no plane beyond one per
+// thread is updated apart from its chunk's sweep) is fastest on an idle machine; on a
+// busy one, smaller chunks let the threads that have a core take over more of the work
+// of those that have none. The results depend on neither count, so the choice changes
+// nothing but speed. The choices live in the plan, so a new plan starts them afresh.
 constexpr int probeLength = 3;
 
-int threadsForThisStep(int allowed) {
-    fast::ThreadChoice& choice = plan.choice;
-    if (!plan.switches.adaptThreads || allowed <= 1) return allowed;
+// The count for this step, `allowed` the largest, `start` the first.
+int chosenCount(fast::CountChoice& choice, int allowed, int start) {
     if (allowed != choice.allowed) {
-        choice = fast::ThreadChoice{};
-        choice.allowed = choice.current = allowed;
+        choice = fast::CountChoice{};
+        choice.allowed = allowed;
+        choice.current = std::min(start, allowed);
     }
     return choice.probe >= 0 ? choice.candidate[choice.probe] : choice.current;
 }
 
-void recordStepTime(double seconds) {
-    fast::ThreadChoice& choice = plan.choice;
-    if (!plan.switches.adaptThreads || choice.allowed <= 1) return;
+// Thread counts move by a quarter; chunks per thread halve or double.
+struct Neighbours {
+    int lower, higher;
+};
+Neighbours threadNeighbours(int current, int allowed) {
+    const int stride = std::max(1, current / 4);
+    return {std::max(1, current - stride), std::min(allowed, current + stride)};
+}
+Neighbours chunkNeighbours(int current, int allowed) { return {std::max(1, current / 2), std::min(allowed, 2 * current)}; }
+
+void recordStepTime(fast::CountChoice& choice, double seconds, Neighbours (*neighbours)(int, int)) {
+    if (choice.allowed <= 1) return;
     if (choice.probe < 0) {
         choice.fastest = choice.steps == 0 ? seconds : std::min(choice.fastest, seconds);
         if (++choice.steps < choice.settle) return;
-        const int stride = std::max(1, choice.current / 4);
-        choice.candidate[0] = std::max(1, choice.current - stride);
-        choice.candidate[1] = std::min(choice.allowed, choice.current + stride);
+        const Neighbours next = neighbours(choice.current, choice.allowed);
+        choice.candidate[0] = next.lower;
+        choice.candidate[1] = next.higher;
         choice.probe = choice.candidate[0] != choice.current ? 0 : 1;
         choice.probeSteps = 0;
         if (choice.candidate[choice.probe] == choice.current) choice.probe = -1;
@@ -420,14 +430,8 @@ void chunkSweep(int c) {
     shared.kernels.sweep(shared.boundaries[n], shared.boundaries[n + 1], true);
 }
 
-// Chunks per step: a whole number per thread, so that on an idle machine every thread
-// does the same work; two per thread where the chunks keep at least 4 planes, so that
-// the threads even out, else one (the extra pass over the chunks' last planes stays small).
-int chunksFor(int threads) {
-    const int planes = ownedBoxPlanes().planes;
-    const int perThread = std::clamp(planes / (4 * threads), 1, 2);
-    return std::min(threads * perThread, planes);
-}
+// The most chunks per thread: up to four, while every chunk keeps at least one plane.
+int mostChunksPerThread(int threads) { return std::clamp(ownedBoxPlanes().planes / threads, 1, 4); }
 
 }  // namespace
 
@@ -455,7 +459,8 @@ void setFastStepCellsPerThread(double cells) {
 }
 
 void setFastStepThreadAdaptation(bool adapt) {
-    plan.choice = fast::ThreadChoice{};
+    plan.threadChoice = fast::CountChoice{};
+    plan.chunkChoice = fast::CountChoice{};
     plan.switches.adaptThreads = adapt;
 }
 
@@ -466,7 +471,12 @@ void advanceFieldsOneStep() {
         reference::advanceFieldsOneStep();
         return;
     }
-    const int threads = threadsForThisStep(threadsFor(omp_in_parallel() ? 1 : omp_get_max_threads()));
+    const int available = threadsFor(omp_in_parallel() ? 1 : omp_get_max_threads());
+    const bool adaptThreads = plan.switches.adaptThreads;
+    const int threads = adaptThreads ? chosenCount(plan.threadChoice, available, available) : available;
+    const int chunksPerThread = threads > 1 && !adaptThreads
+                                    ? chosenCount(plan.chunkChoice, mostChunksPerThread(threads), 1)
+                                    : 1;
     const KernelSet kernels = chosenKernels();
     const double start = omp_get_wtime();
     // Shared by several processes, this process's last plane gets its magnetic update
@@ -483,7 +493,7 @@ void advanceFieldsOneStep() {
         }
         kernels.sweep(I0, I1, distributed);
     } else {
-        const int chunks = chunksFor(threads);
+        const int chunks = threads * chunksPerThread;
         planeRanges(chunks, shared.boundaries);
         shared.kernels = kernels;
         if (distributed) {
@@ -497,7 +507,9 @@ void advanceFieldsOneStep() {
             fast::runInChunks(threads, chunks, chunkLastPlane, chunkSweep);
         }
     }
-    recordStepTime(omp_get_wtime() - start);
+    const double seconds = omp_get_wtime() - start;
+    if (adaptThreads) recordStepTime(plan.threadChoice, seconds, threadNeighbours);
+    else if (threads > 1) recordStepTime(plan.chunkChoice, seconds, chunkNeighbours);
 }
 
 }  // namespace velmora

@@ -1,5 +1,5 @@
 #pragma once
-// The state of the fast time step: its switches and thread choice, and the set-up that
+// The state of the fast time step: its switches and count choices, and the set-up that
 // its row kernels read (profiles of the layer coefficients, material runs, constants).
 // Internal to the solver; built by prepareFastStep (fused_step.cpp).
 #include <cstddef>
@@ -28,9 +28,10 @@ struct FastStepSwitches {
     bool plainStep = false;                // the plain operations instead (--plain-step)
 };
 
-// The thread count the step adapts (fused_step.cpp, threadsForThisStep).
-struct ThreadChoice {
-    int allowed = 0;       // the most threads: what OpenMP allows and the grid can use
+// A count the step adapts by timing (fused_step.cpp, chosenCount and recordStepTime):
+// its thread count when OMP_NUM_THREADS leaves it free, else the chunks per thread.
+struct CountChoice {
+    int allowed = 0;       // the largest count
     int current = 0;       // the count in use between probes
     int steps = 0;         // steps on `current` since the last probe
     int settle = 8;        // steps before the next probe (8 while the count moves, then 100)
@@ -41,13 +42,14 @@ struct ThreadChoice {
     int probeSteps = 0;
 };
 
-// The whole state of the fast step: its switches, its thread choice and the tables of
+// The whole state of the fast step: its switches, its count choices and the tables of
 // the storage it was built for. Built by prepareFastStep at set-up, emptied (applies
 // false: the plain step runs) when the storage is allocated or released.
 struct FastStepPlan {
     bool applies = false;
     FastStepSwitches switches;
-    ThreadChoice choice;
+    CountChoice threadChoice;  // threads, when they adapt
+    CountChoice chunkChoice;   // chunks per thread, when the thread count is fixed
 
     // The storage and configuration the plan describes.
     const MaterialCoefficients* table = nullptr;
