@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tests/solver/solver_fixture.h"
+#include "velmora/solver/field_finiteness.h"
 #include "velmora/solver/solver_operations.h"
 
 namespace velmora::testing {
@@ -226,6 +228,56 @@ TEST_F(FastStepTest, CoefficientsThatAreNoProfileFallBackToThePlainStep) {
         EXPECT_FALSE(fastStepApplies());
         expectSameAsPlain(2, {1, 3});
     }
+}
+
+// The fast step's verdict on the SimSpace electric field it stored is the verdict of a
+// scan of that field: a NaN or an infinity placed anywhere (SimSpace E and H, a slab's
+// parts, a perfect conductor's cell, which the step sets to 0) gives the same answer,
+// on one thread and on several; after the plain step there is no verdict.
+TEST_F(FastStepTest, TheStepTellsWhetherTheElectricFieldItStoredIsFinite) {
+    const Case c{6, 5, 7, 2, 20.0f, 1.0f, 2};
+    struct Plant {
+        const char* where;
+        void (*apply)(float bad);
+    };
+    const Plant plants[] = {
+        {"nothing", [](float) {}},
+        {"SimSpace Ex, first cell", [](float bad) { fields.Ex.values[0] = bad; }},
+        {"SimSpace Ez, last cell", [](float bad) { fields.Ez.values[fields.Ez.size() - 1] = bad; }},
+        {"SimSpace Hy, inside", [](float bad) { fields.Hy[3][2][4] = bad; }},
+        {"pmlZLow Hxy next to SimSpace", [](float bad) { fields.pmlZLow.Hxy[2][3][1] = bad; }},
+        {"pmlXHigh Ezx", [](float bad) { fields.pmlXHigh.Ezx[0][3][4] = bad; }},
+        {"a perfect conductor's Ey",
+         [](float bad) {
+             scene.materialGrid[2][2][2] = 1;
+             fields.Ey[2][2][2] = bad;
+         }},
+    };
+    setFastStepCellsPerThread(1.0);
+    setFastStepThreadAdaptation(false);
+    unsigned seed = 70;
+    for (const Plant& plant : plants)
+        for (float bad : {NAN, INFINITY})
+            for (int threads : {1, 3}) {
+                SCOPED_TRACE(::testing::Message() << plant.where << ", " << bad << ", " << threads << " threads");
+                buildRandomScene(c, seed++);
+                setFastStepCellsPerThread(1.0);
+                setFastStepThreadAdaptation(false);
+                plant.apply(bad);
+                prepareFastStep();
+                ASSERT_TRUE(fastStepApplies());
+                omp_set_num_threads(threads);
+                EXPECT_FALSE(electricFieldFiniteAfterLastStep().has_value());
+                advanceFieldsOneStep();
+                const std::optional<bool> verdict = electricFieldFiniteAfterLastStep();
+                ASSERT_TRUE(verdict.has_value());
+                EXPECT_EQ(*verdict, simSpaceElectricFieldIsFinite());
+                reference::advanceFieldsOneStep();
+                usePlainStep(true);
+                advanceFieldsOneStep();
+                EXPECT_FALSE(electricFieldFiniteAfterLastStep().has_value());
+                usePlainStep(false);
+            }
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
             printProgressLine(outputStream(), step, config.stepCount, simTime, elapsed);
         }
         if (step % config.receiverDivider == 0) {
-            stopIfNotFinite(step);
+            // Nothing has written the field since the last step (step > 0).
+            stopIfNotFinite(step, step > 0);
             appendReceiverRecord(paths.outputPath, simTime);
             stopIfSignalled(paths.outputPath.c_str());
         }
@@ -51,7 +52,7 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
     }
     setRunStep(config.stepCount);
     stopIfSignalled(nullptr);
-    if (config.stepCount > 0) stopIfNotFinite(config.stepCount);
+    if (config.stepCount > 0) stopIfNotFinite(config.stepCount, true);
 }
 
 }  // namespace velmora

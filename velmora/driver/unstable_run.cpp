@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "velmora/config/configuration.h"
@@ -12,6 +13,7 @@
 #include "velmora/driver/storage/process_group.h"
 #include "velmora/solver/field_finiteness.h"
 #include "velmora/solver/field_probe.h"
+#include "velmora/solver/solver_operations.h"
 
 namespace velmora {
 
@@ -34,12 +36,15 @@ void stopIfStimulusNotFinite(int step) {
     if (!std::isfinite(stimulus.stimulusValue)) stopUnstableRun("stimulus value", step);
 }
 
-void stopIfNotFinite(int step) {
+void stopIfNotFinite(int step, bool rightAfterStep) {
     // Each process checks its own planes and receivers; one reduction shares the verdict:
-    // -1 for the electric field, else the first receiver whose value is not finite.
+    // -1 for the electric field, else the first receiver whose value is not finite. Right
+    // after a fast step, that step's own look at every value it stored is the verdict.
     const auto& cells = scene.receiverCells;
     const int none = static_cast<int>(cells.size());
-    int first = simSpaceElectricFieldIsFinite() ? none : -1;
+    const std::optional<bool> known = rightAfterStep ? electricFieldFiniteAfterLastStep() : std::nullopt;
+    const bool finite = known.has_value() ? *known : simSpaceElectricFieldIsFinite();
+    int first = finite ? none : -1;
     for (std::size_t r = 0; r < cells.size() && first == none; ++r)
         if (ownsPlane(cells[r].x) && !std::isfinite(probeField(cells[r].x, cells[r].y, cells[r].z, cells[r].mode)))
             first = static_cast<int>(r);

@@ -11,8 +11,10 @@
 
 namespace velmora {
 
-// `step`: the step whose record is due (stepCount after the last step).
-void stopIfNotFinite(int step);
+// `step`: the step whose record is due (stepCount after the last step). rightAfterStep:
+// nothing has written the field since the last advanceFieldsOneStep, so that the step's
+// own verdict on the values it stored may stand for a scan of the field.
+void stopIfNotFinite(int step, bool rightAfterStep);
 
 // `step`: the step whose stimulus value was just formed.
 void stopIfStimulusNotFinite(int step);

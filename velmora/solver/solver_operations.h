@@ -9,6 +9,7 @@
 // straight from its equations. advanceFieldsOneStep is the fast form of the whole step
 // (fused_step.cpp): every stored value after it is bit for bit the one the thirteen
 // plain updates give, for any number of threads.
+#include <optional>
 
 namespace velmora {
 
@@ -42,15 +43,23 @@ void resetFastStep();
 // True when advanceFieldsOneStep uses the fast sweeps: the plan is built and applies.
 bool fastStepApplies();
 
+// Whether the SimSpace electric field that the last advanceFieldsOneStep stored is finite,
+// when that step can tell: the fast step looks at every electric value of SimSpace it
+// stores (this process's planes), so that the time loop needs no scan of its own. Empty
+// when the last step ran the plain operations, or no step has run since the plan was
+// built. Valid only while nothing else has written the field since that step.
+std::optional<bool> electricFieldFiniteAfterLastStep();
+
 // The fewest padded cells per thread before advanceFieldsOneStep uses another thread
-// (32768 by default, and for any value <= 0). Tests lower it to run tiny grids on many
+// (16384 by default, and for any value <= 0). Tests lower it to run tiny grids on many
 // threads.
 void setFastStepCellsPerThread(double cells);
 
 // Unless OMP_NUM_THREADS is set, advanceFieldsOneStep starts on every core and adapts the
 // number of threads to what runs fastest (on a machine shared with other busy processes,
 // about the free cores); results are the same for any count. Off: always the most threads
-// OpenMP allows (benchmarks and tests that want a fixed count turn it off).
+// OpenMP allows (benchmarks and tests that want a fixed count turn it off), and the
+// chunks per thread adapt instead.
 void setFastStepThreadAdaptation(bool adapt);
 
 // True makes advanceFieldsOneStep run the thirteen plain operations (the same values,

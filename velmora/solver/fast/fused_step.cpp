@@ -13,12 +13,14 @@
 //    read again by the next x-plane are still in the cache: each field is read from
 //    memory once and written once per step. The time integrals of the layers are
 //    advanced in the same pass as their parts, just before the part's update.
-//  * The x-planes are cut into contiguous chunks that the threads claim in turn. A
-//    chunk first updates the magnetic field of its last plane (which reads the still old
-//    electric field of the next chunk's first plane); its sweep then waits only for the
-//    previous chunk's last plane, not for every chunk. The
-//    threads are a team of the step's own (step_team.h) whose waits sleep after a short
-//    spin, so that on a busy machine waiting threads leave their cores to working ones.
+//  * The x-planes are cut into contiguous chunks, a share of them for each thread, which
+//    it does first (on an idle machine a thread keeps its planes step after step); a
+//    thread that is done takes the chunks nobody has claimed. A chunk first updates the
+//    magnetic field of its last plane (which reads the still old electric field of the
+//    next chunk's first plane); its sweep then waits only for the previous chunk's last
+//    plane, not for every chunk. The threads are a team of the step's own (step_team.h)
+//    whose waits sleep after a short spin, so that on a busy machine waiting threads
+//    leave their cores to working ones.
 //  * The magnetic coefficients of SimSpace are read once, not per cell. The materials
 //    are read once at set-up into runs of equal material along each row: no material
 //    index is read per cell, and a run of free space needs no decay factor.
@@ -352,7 +354,9 @@ Neighbours threadNeighbours(int current, int allowed) {
     const int stride = std::max(1, current / 4);
     return {std::max(1, current - stride), std::min(allowed, current + stride)};
 }
-Neighbours chunkNeighbours(int current, int allowed) { return {std::max(1, current / 2), std::min(allowed, 2 * current)}; }
+Neighbours chunkNeighbours(int current, int allowed) {
+    return {std::max(1, current / 2), std::min(allowed, 2 * current)};
+}
 
 void recordStepTime(fast::CountChoice& choice, double seconds, Neighbours (*neighbours)(int, int)) {
     if (choice.allowed <= 1) return;
@@ -395,7 +399,7 @@ void recordStepTime(fast::CountChoice& choice, double seconds, Neighbours (*neig
 // The row kernels for this processor: the AVX2 build where the processor has AVX2 (and
 // the build has it), else the build's own instruction set. Both give the same bits.
 struct KernelSet {
-    void (*sweep)(int, int, bool);
+    std::uint32_t (*sweep)(int, int, bool);
     void (*magneticPlane)(int);
 };
 
@@ -407,16 +411,18 @@ KernelSet chosenKernels() {
     return {fast::baseline::sweep, fast::baseline::magneticPlane};
 }
 
-// A step on several threads: the x-planes in chunks of about equal work, a few per
-// thread, which the threads take in turn (step_team.h). A thread that takes chunk c
-// first updates the magnetic field of its last plane (which reads the still old
-// electric field of chunk c + 1's first plane), then, once chunk c - 1's last plane is
-// done (the electric update of c's first plane reads it), sweeps the chunk. Chunk c + 1
-// waits likewise for c's last plane before it changes that electric field. A thread that
-// the machine holds up delays only the chunk that waits for it.
+// A step on several threads: the x-planes in chunks of about equal work, one or a few
+// per thread (step_team.h: each thread first does its own share, then takes what is
+// unclaimed). The thread that does chunk c first updates the magnetic field of its last
+// plane (which reads the still old electric field of chunk c + 1's first plane), then,
+// once chunk c - 1's last plane is done (the electric update of c's first plane reads
+// it), sweeps the chunk. Chunk c + 1 waits likewise for c's last plane before it changes
+// that electric field. A thread that the machine holds up delays only the chunk that
+// waits for it, and the chunks it has not begun are done by the others.
 struct SharedStep {
     KernelSet kernels;
-    std::vector<int> boundaries;  // chunk c is the planes boundaries[c] <= I < boundaries[c + 1]
+    std::vector<int> boundaries;         // chunk c is the planes boundaries[c] <= I < boundaries[c + 1]
+    std::vector<std::uint32_t> largest;  // per chunk: the largest SimSpace electric pattern stored
 };
 
 SharedStep shared;
@@ -427,8 +433,17 @@ void chunkLastPlane(int c) { shared.kernels.magneticPlane(shared.boundaries[stat
 
 void chunkSweep(int c) {
     const std::size_t n = static_cast<std::size_t>(c);
-    shared.kernels.sweep(shared.boundaries[n], shared.boundaries[n + 1], true);
+    shared.largest[n] = shared.kernels.sweep(shared.boundaries[n], shared.boundaries[n + 1], true);
 }
+
+// The verdict of the last step on the SimSpace electric field it stored: the largest
+// magnitude pattern (a float is infinite or NaN exactly when it reaches 0x7f800000),
+// valid when the last step was a fast one.
+struct StepVerdict {
+    bool known = false;
+    std::uint32_t largest = 0;
+};
+StepVerdict lastStep;
 
 // The most chunks per thread: up to four, while every chunk keeps at least one plane.
 int mostChunksPerThread(int threads) { return std::clamp(ownedBoxPlanes().planes / threads, 1, 4); }
@@ -437,13 +452,20 @@ int mostChunksPerThread(int threads) { return std::clamp(ownedBoxPlanes().planes
 
 void prepareFastStep() { plan.applies = buildPlan(); }
 
+std::optional<bool> electricFieldFiniteAfterLastStep() {
+    if (!lastStep.known) return std::nullopt;
+    return lastStep.largest < 0x7f800000u;
+}
+
 void invalidateFastStep() {
+    lastStep = StepVerdict{};
     const fast::FastStepSwitches switches = plan.switches;
     plan = FastStepPlan{};
     plan.switches = switches;
 }
 
 void resetFastStep() {
+    lastStep = StepVerdict{};
     plan = FastStepPlan{};
     plan.switches.adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
 }
@@ -467,6 +489,7 @@ void setFastStepThreadAdaptation(bool adapt) {
 bool fastStepApplies() { return plan.applies; }
 
 void advanceFieldsOneStep() {
+    lastStep = StepVerdict{};
     if (plan.switches.plainStep || !fastStepApplies()) {
         reference::advanceFieldsOneStep();
         return;
@@ -474,9 +497,8 @@ void advanceFieldsOneStep() {
     const int available = threadsFor(omp_in_parallel() ? 1 : omp_get_max_threads());
     const bool adaptThreads = plan.switches.adaptThreads;
     const int threads = adaptThreads ? chosenCount(plan.threadChoice, available, available) : available;
-    const int chunksPerThread = threads > 1 && !adaptThreads
-                                    ? chosenCount(plan.chunkChoice, mostChunksPerThread(threads), 1)
-                                    : 1;
+    const int chunksPerThread =
+        threads > 1 && !adaptThreads ? chosenCount(plan.chunkChoice, mostChunksPerThread(threads), 1) : 1;
     const KernelSet kernels = chosenKernels();
     const double start = omp_get_wtime();
     // Shared by several processes, this process's last plane gets its magnetic update
@@ -491,11 +513,12 @@ void advanceFieldsOneStep() {
             kernels.magneticPlane(I1 - 1);
             exchangeMagneticHalo();
         }
-        kernels.sweep(I0, I1, distributed);
+        lastStep.largest = kernels.sweep(I0, I1, distributed);
     } else {
         const int chunks = threads * chunksPerThread;
         planeRanges(chunks, shared.boundaries);
         shared.kernels = kernels;
+        shared.largest.assign(static_cast<std::size_t>(chunks), 0);
         if (distributed) {
             // The chunks' last planes first; then, on this (the main) thread, the last
             // plane travels to the next process and the ghost plane before the first
@@ -506,7 +529,9 @@ void advanceFieldsOneStep() {
         } else {
             fast::runInChunks(threads, chunks, chunkLastPlane, chunkSweep);
         }
+        lastStep.largest = *std::max_element(shared.largest.begin(), shared.largest.end());
     }
+    lastStep.known = true;
     const double seconds = omp_get_wtime() - start;
     if (adaptThreads) recordStepTime(plan.threadChoice, seconds, threadNeighbours);
     else if (threads > 1) recordStepTime(plan.chunkChoice, seconds, chunkNeighbours);

@@ -104,6 +104,17 @@ Line lineAt(Component component, const CellOwner& o, int count) {
 
 inline double wide(float v) { return static_cast<double>(v); }
 
+// The largest magnitude bit pattern of n stored values: a float is infinite or NaN
+// exactly when the pattern reaches 0x7f800000 (all exponent bits set).
+inline std::uint32_t largestMagnitude(const float* __restrict values, int n) {
+    std::uint32_t largest = 0;
+    for (int k = 0; k < n; ++k) {
+        const std::uint32_t bits = __builtin_bit_cast(std::uint32_t, values[k]) & 0x7fffffffu;
+        largest = bits > largest ? bits : largest;
+    }
+    return largest;
+}
+
 // Calls body(std::bool_constant<flag>...) for the run-time flags: the one place where a
 // run-time choice becomes a template argument of a row kernel.
 template <bool... Known, typename Body>
@@ -365,15 +376,24 @@ void integrateCells(int n, const float* __restrict part, float* __restrict integ
 // ---------------------------------------------------------------------------------
 // Box rows.
 
-// A box row (I, J) has three z ranges: K < 0, 0 <= K < nz, K >= nz. In the x-slab
-// planes all three lie in one slab; otherwise they are pmlZLow, SimSpace or a y-slab,
-// and pmlZHigh.
+// A box row (I, J) has three z ranges: K < 0, 0 <= K < nz, K >= nz: pmlZLow, SimSpace or
+// a y-slab, and pmlZHigh. In the x-slab planes the whole row lies in one slab, one
+// contiguous row of its grids; where the row the update reads along x (plane
+// neighbourI) lies in an x-slab too (or beyond the box), the row is one segment (the
+// others empty), one vector loop.
 struct Segment {
     int K0, count;
     CellOwner owner;
 };
 
-void rowSegments(int I, int J, Segment (&segment)[3]) {
+inline bool inXSlab(int I) { return I < 0 || I >= plan.nx; }
+
+void rowSegments(int I, int J, int neighbourI, Segment (&segment)[3]) {
+    if (inXSlab(I) && inXSlab(neighbourI)) {
+        segment[0] = {-plan.L, plan.nz + 2 * plan.L, ownerOfCell(I, J, -plan.L)};
+        segment[1].count = segment[2].count = 0;
+        return;
+    }
     const int K0[3] = {-plan.L, 0, plan.nz}, count[3] = {plan.L, plan.nz, plan.L};
     for (int s = 0; s < 3; ++s) segment[s] = {K0[s], count[s], ownerOfCell(I, J, K0[s])};
 }
@@ -492,7 +512,7 @@ void simMagneticSegment(int i, int j) {
 
 void magneticRow(int I, int J) {
     Segment segment[3];
-    rowSegments(I, J, segment);
+    rowSegments(I, J, I + 1, segment);
     for (const Segment& seg : segment) {
         if (seg.count == 0) continue;
         if (seg.owner.slab == nullptr) simMagneticSegment(I, J);
@@ -500,7 +520,10 @@ void magneticRow(int I, int J) {
     }
 }
 
-void simElectricSegment(int i, int j) {
+// Returns the largest magnitude pattern of the values it stored (the row in L1 still),
+// so that the step tells whether the SimSpace electric field is finite without a pass
+// of its own over memory.
+std::uint32_t simElectricSegment(int i, int j) {
     const Line hzDown = simNeighbour(Component::Hz, i, j, 0, -1), hxDown = simNeighbour(Component::Hx, i, j, 0, -1);
     const Line hzBack = simNeighbour(Component::Hz, i, j, -1, 0), hyBack = simNeighbour(Component::Hy, i, j, -1, 0);
     const double hyBelow = simBeyond(Component::Hy, i, j, -1), hxBelow = simBeyond(Component::Hx, i, j, -1);
@@ -529,6 +552,9 @@ void simElectricSegment(int i, int j) {
             },
             hzDown.q != nullptr, hzBack.q != nullptr, run.material != 0);
     }
+    const std::uint32_t x = largestMagnitude(ex, plan.nz), y = largestMagnitude(ey, plan.nz),
+                        z = largestMagnitude(ez, plan.nz);
+    return x > y ? (x > z ? x : z) : (y > z ? y : z);
 }
 
 // The factors of the electric parts of a material along x or y at one coordinate, and
@@ -646,33 +672,39 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     }
 }
 
-void electricRow(int I, int J) {
+// Returns the largest magnitude pattern of the SimSpace values stored (0 for slab rows).
+std::uint32_t electricRow(int I, int J) {
     Segment segment[3];
-    rowSegments(I, J, segment);
+    rowSegments(I, J, I - 1, segment);
+    std::uint32_t largest = 0;
     for (const Segment& seg : segment) {
         if (seg.count == 0) continue;
-        if (seg.owner.slab == nullptr) simElectricSegment(I, J);
+        if (seg.owner.slab == nullptr) largest = simElectricSegment(I, J);
         else layerElectricSegment(I, J, seg);
     }
+    return largest;
 }
 
 // The rows of the x-planes I0 <= I < I1 in tiles along y; the magnetic update of the
 // last plane is already done when lastPlaneDone.
-void sweepPlanes(int I0, int I1, bool lastPlaneDone) {
+std::uint32_t sweepPlanes(int I0, int I1, bool lastPlaneDone) {
     const int J0 = -plan.L, J1 = plan.ny + plan.L;
+    std::uint32_t largest = 0;
     for (int T0 = J0; T0 < J1; T0 += plan.tileRows) {
         const int T1 = smaller(T0 + plan.tileRows, J1);
         for (int I = I0; I < I1; ++I)
             for (int J = T0; J < T1; ++J) {
                 if (!(lastPlaneDone && I == I1 - 1)) magneticRow(I, J);
-                electricRow(I, J);
+                const std::uint32_t row = electricRow(I, J);
+                largest = row > largest ? row : largest;
             }
     }
+    return largest;
 }
 
 }  // namespace
 
-void sweep(int I0, int I1, bool lastPlaneDone) { sweepPlanes(I0, I1, lastPlaneDone); }
+std::uint32_t sweep(int I0, int I1, bool lastPlaneDone) { return sweepPlanes(I0, I1, lastPlaneDone); }
 
 void magneticPlane(int I) {
     for (int J = -plan.L; J < plan.ny + plan.L; ++J) magneticRow(I, J);

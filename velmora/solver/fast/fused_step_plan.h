@@ -99,13 +99,15 @@ extern FastStepPlan plan;
 
 // The two builds of the row kernels (fused_step_kernels.h): the rows of the x-planes
 // I0 <= I < I1 in tiles (the magnetic update of the last plane already done when
-// lastPlaneDone), and the magnetic update of one x-plane.
+// lastPlaneDone), which returns the largest magnitude bit pattern of the SimSpace
+// electric values it stored (at least 0x7f800000 when one is infinite or NaN), and the
+// magnetic update of one x-plane.
 namespace baseline {
-void sweep(int I0, int I1, bool lastPlaneDone);
+std::uint32_t sweep(int I0, int I1, bool lastPlaneDone);
 void magneticPlane(int I);
 }  // namespace baseline
 namespace avx2 {
-void sweep(int I0, int I1, bool lastPlaneDone);
+std::uint32_t sweep(int I0, int I1, bool lastPlaneDone);
 void magneticPlane(int I);
 }  // namespace avx2
 

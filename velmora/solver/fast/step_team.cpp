@@ -46,8 +46,7 @@ constexpr int mostChunks = 65535;
 
 class Team {
 public:
-    explicit Team(int size)
-        : size_(size), firstClaim_(mostChunks), secondClaim_(mostChunks), firstDone_(mostChunks) {
+    explicit Team(int size) : size_(size), firstClaim_(mostChunks), secondClaim_(mostChunks), firstDone_(mostChunks) {
         for (int member = 1; member < size; ++member) threads_.emplace_back([this, member] { serve(member); });
     }
 
