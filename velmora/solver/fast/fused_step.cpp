@@ -358,10 +358,14 @@ Neighbours chunkNeighbours(int current, int allowed) {
     return {std::max(1, current / 2), std::min(allowed, 2 * current)};
 }
 
+// The count in use is timed over its last probeLength steps before a probe, each
+// candidate over as many steps of its own, and the sums are compared: on a busy machine
+// the steps that a held-up thread stretches count, as they do for the run.
 void recordStepTime(fast::CountChoice& choice, double seconds, Neighbours (*neighbours)(int, int)) {
     if (choice.allowed <= 1) return;
     if (choice.probe < 0) {
-        choice.fastest = choice.steps == 0 ? seconds : std::min(choice.fastest, seconds);
+        if (choice.steps == 0) choice.recent = 0.0;
+        if (choice.steps >= choice.settle - probeLength) choice.recent += seconds;
         if (++choice.steps < choice.settle) return;
         const Neighbours next = neighbours(choice.current, choice.allowed);
         choice.candidate[0] = next.lower;
@@ -371,8 +375,8 @@ void recordStepTime(fast::CountChoice& choice, double seconds, Neighbours (*neig
         if (choice.candidate[choice.probe] == choice.current) choice.probe = -1;
         return;
     }
-    double& fastest = choice.candidateFastest[choice.probe];
-    fastest = choice.probeSteps == 0 ? seconds : std::min(fastest, seconds);
+    double& total = choice.candidateTime[choice.probe];
+    total = choice.probeSteps == 0 ? seconds : total + seconds;
     if (++choice.probeSteps < probeLength) return;
     if (choice.probe == 0 && choice.candidate[1] != choice.current) {
         choice.probe = 1;
@@ -380,12 +384,12 @@ void recordStepTime(fast::CountChoice& choice, double seconds, Neighbours (*neig
         return;
     }
     // Keep the count in use unless a candidate is at least 10% faster.
-    double best = choice.fastest;
+    double best = choice.recent;
     int bestCount = choice.current;
     for (int c = 0; c <= choice.probe; ++c) {
         if (choice.candidate[c] == choice.current) continue;
-        if (choice.candidateFastest[c] < 0.9 * best) {
-            best = choice.candidateFastest[c];
+        if (choice.candidateTime[c] < 0.9 * best) {
+            best = choice.candidateTime[c];
             bestCount = choice.candidate[c];
         }
     }

@@ -31,14 +31,14 @@ struct FastStepSwitches {
 // A count the step adapts by timing (fused_step.cpp, chosenCount and recordStepTime):
 // its thread count when OMP_NUM_THREADS leaves it free, else the chunks per thread.
 struct CountChoice {
-    int allowed = 0;       // the largest count
-    int current = 0;       // the count in use between probes
-    int steps = 0;         // steps on `current` since the last probe
-    int settle = 8;        // steps before the next probe (8 while the count moves, then 100)
-    double fastest = 0.0;  // shortest step on `current` since the last probe
+    int allowed = 0;      // the largest count
+    int current = 0;      // the count in use between probes
+    int steps = 0;        // steps on `current` since the last probe
+    int settle = 8;       // steps before the next probe (8 while the count moves, then 100)
+    double recent = 0.0;  // time of the last probe-length steps on `current` before a probe
     int candidate[2] = {0, 0};
-    double candidateFastest[2] = {0.0, 0.0};
-    int probe = -1;  // the candidate being timed, -1 when not probing
+    double candidateTime[2] = {0.0, 0.0};  // time of each candidate's probe steps
+    int probe = -1;                        // the candidate being timed, -1 when not probing
     int probeSteps = 0;
 };
 
