@@ -14,6 +14,7 @@
 #include "velmora/output/text_file_writer.h"
 #include "velmora/output/vtk_image_file.h"
 #include "velmora/solver/field_probe.h"
+#include "velmora/solver/parallel_chunks.h"
 
 namespace velmora {
 
@@ -69,13 +70,16 @@ std::string modeBytes(int mode) {
         values = distributedModeValues(mode);
     } else {
         values.resize(planeSize * static_cast<std::size_t>(nz));
-#pragma omp parallel for schedule(static) if (values.size() >= 65536)
-        for (int z = 0; z < nz; ++z) {
-            float* plane = values.data() + planeSize * static_cast<std::size_t>(z);
-            for (int y = 0; y < ny; ++y)
-                for (int x = 0; x < nx; ++x)
-                    plane[static_cast<std::size_t>(y) * nx + x] = static_cast<float>(probeField(x, y, z, mode));
-        }
+        const int chunks = teamChunks(nz, values.size() >= 65536);
+        auto probePlanes = [&](int chunk) {
+            for (int z = chunkStart(nz, chunks, chunk); z < chunkStart(nz, chunks, chunk + 1); ++z) {
+                float* plane = values.data() + planeSize * static_cast<std::size_t>(z);
+                for (int y = 0; y < ny; ++y)
+                    for (int x = 0; x < nx; ++x)
+                        plane[static_cast<std::size_t>(y) * nx + x] = static_cast<float>(probeField(x, y, z, mode));
+            }
+        };
+        runChunksOnStepTeam(chunks, probePlanes);
     }
     static_assert(sizeof(float) == 4);
     std::string bytes(values.size() * sizeof(float), '\0');
