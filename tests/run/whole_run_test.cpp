@@ -95,9 +95,9 @@ TEST_F(WholeRun, FilesAreTheSameForEveryRunAndThreadCount) {
 }
 
 // The same with enough cells that the solver splits the work between threads (it keeps
-// about 32768 cells per thread) and that snapshots are probed in parallel (4096 values or
-// more), and once without OMP_NUM_THREADS, where the step changes its thread count while
-// it runs.
+// about 16384 cells per thread) and that snapshots are probed in parallel (4096 values or
+// more, and 65536 for volume snapshots), and once without OMP_NUM_THREADS, where the
+// step changes its thread count while it runs.
 TEST_F(WholeRun, FilesAreTheSameWhenTheWorkIsSplitBetweenThreads) {
     ConfigurationText configuration;
     configuration.cells = "64 64 40";
@@ -108,9 +108,11 @@ TEST_F(WholeRun, FilesAreTheSameWhenTheWorkIsSplitBetweenThreads) {
     configuration.snapshot = "10 3 20 6";
     const std::string one = directoryFor(configuration), four = directoryFor(configuration),
                       adapting = directoryFor(configuration);
-    ASSERT_EQ(testing::runVelmora(one, 1).exitStatus, 0);
-    ASSERT_EQ(testing::runVelmora(four, 4).exitStatus, 0);
-    const auto run = testing::runProgram("env -u OMP_NUM_THREADS '" VELMORA_EXECUTABLE "' '" + adapting + "'");
+    // Volume snapshots too: their z-planes, like the snapshot rows, are shared out.
+    const std::string program = "'" VELMORA_EXECUTABLE "' --volume=20:E_z,H_total '";
+    ASSERT_EQ(testing::runProgram("OMP_NUM_THREADS=1 " + program + one + "'").exitStatus, 0);
+    ASSERT_EQ(testing::runProgram("OMP_NUM_THREADS=4 " + program + four + "'").exitStatus, 0);
+    const auto run = testing::runProgram("env -u OMP_NUM_THREADS " + program + adapting + "'");
     ASSERT_EQ(run.exitStatus, 0) << run.error;
     const auto names = testing::fileNames(one);
     ASSERT_EQ(names, testing::fileNames(four));
@@ -120,6 +122,7 @@ TEST_F(WholeRun, FilesAreTheSameWhenTheWorkIsSplitBetweenThreads) {
         EXPECT_EQ(file(one, name), file(adapting, name)) << name << " differs with the adapting thread count";
     }
     EXPECT_NE(file(one, "output.dat").find("e-0"), std::string::npos);
+    EXPECT_NE(std::find(names.begin(), names.end(), "volume_000020.vti"), names.end());
 }
 
 // A Gaussian pulse from one transmitter cell reaches a receiver at distance d along
