@@ -18,9 +18,10 @@ namespace velmora {
 void extendMaterials();
 void setupLayerCoefficients();
 
-// One time step, fast form: OpenMP threads (OMP_NUM_THREADS, by default every core, fewer
-// when other processes keep cores busy; one thread for small grids), fused sweeps, coefficients read as profiles along the graded
-// directions and material runs found at set-up.
+// One time step, fast form: the threads of the step's team (as many as OpenMP allows:
+// OMP_NUM_THREADS, by default every core, then fewer when other processes keep cores
+// busy; one thread for small grids), fused sweeps, coefficients read as profiles along
+// the graded directions and material runs found at set-up.
 void advanceFieldsOneStep();
 
 // Builds the fast step's plan: reads the materials and the layer coefficients of the
