@@ -59,15 +59,14 @@ std::size_t totalValues(const std::vector<PlanePiece>& pieces) {
     return total;
 }
 
-std::vector<float> pack(const std::vector<PlanePiece>& pieces) {
-    std::vector<float> buffer;
+void pack(const std::vector<PlanePiece>& pieces, std::vector<float>& buffer) {
+    buffer.clear();
     buffer.reserve(totalValues(pieces));
     for (const PlanePiece& piece : pieces) {
         if (planeValues(piece) == 0) continue;
         const float* first = piece.grid->values + piece.grid->offset(piece.plane, 0, 0);
         buffer.insert(buffer.end(), first, first + planeValues(piece));
     }
-    return buffer;
 }
 
 void unpack(const std::vector<float>& buffer, const std::vector<PlanePiece>& pieces) {
@@ -82,13 +81,19 @@ void unpack(const std::vector<float>& buffer, const std::vector<PlanePiece>& pie
 
 double exchangeSeconds = 0.0;
 
+// The packed planes, kept from one exchange to the next: a plane of a large grid is
+// hundreds of kilobytes, which a fresh buffer would take from the system (and fault in,
+// page by page) twice a step.
+std::vector<float> outgoing, buffer;
+
 // Sends plane `sent` to process `to` and receives plane `received` from process `from`
 // (either -1 for none) of the electric or the magnetic components.
 void exchangePlanes(int sent, int to, int received, int from, bool electric) {
     const double start = omp_get_wtime();
-    const std::vector<float> outgoing = to >= 0 ? pack(piecesOfPlane(sent, electric)) : std::vector<float>{};
+    if (to >= 0) pack(piecesOfPlane(sent, electric), outgoing);
+    else outgoing.clear();
     const std::vector<PlanePiece> incoming = from >= 0 ? piecesOfPlane(received, electric) : std::vector<PlanePiece>{};
-    std::vector<float> buffer(totalValues(incoming));
+    buffer.resize(totalValues(incoming));
     exchangeFloats(outgoing, to, buffer, from);
     if (from >= 0) unpack(buffer, incoming);
     exchangeSeconds += omp_get_wtime() - start;
