@@ -4,12 +4,13 @@
 // process: once that is killed, a new run on the directory finishes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/run_files.h"
@@ -38,12 +39,6 @@ ConfigurationText longScene() {
     return c;
 }
 
-std::set<std::string> entries(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 class ConcurrentRunTest : public ::testing::TestWithParam<SecondRun> {};
 
 TEST_P(ConcurrentRunTest, SecondRunIsRefusedWhileTheFirstRuns) {
@@ -66,9 +61,9 @@ TEST_P(ConcurrentRunTest, SecondRunIsRefusedWhileTheFirstRuns) {
     while (lineCount(readFile(directory + "/stimulus.out")) < 1 &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::set<std::string> before = entries(directory);
+    const std::vector<std::string> before = fileNames(directory);
     const ChildRun refused = runVelmoraChild({{second}});
-    const std::set<std::string> after = entries(directory);
+    const std::vector<std::string> after = fileNames(directory);
     endFirst = true;
     firstRun.join();
 
@@ -77,7 +72,8 @@ TEST_P(ConcurrentRunTest, SecondRunIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(refused.error, "WARNING!!\n\nThe run directory " + second +
                                  " is in use by another run. Please wait until it has finished.\n\n");
     // The refused run made no file; the first run's files may only have grown.
-    for (const std::string& name : after) EXPECT_TRUE(before.count(name) || name.rfind("pic_", 0) == 0) << name;
+    for (const std::string& name : after)
+        EXPECT_TRUE(std::binary_search(before.begin(), before.end(), name) || name.rfind("pic_", 0) == 0) << name;
     EXPECT_EQ(lineFault(readFile(directory + "/stimulus.out"), 0, 2), "");
 
     // The lock went with the killed process.

@@ -7,13 +7,14 @@
 // there only the last line may be torn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/run_files.h"
@@ -50,12 +51,6 @@ struct Interruption {
 };
 
 void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
-
-std::set<std::string> entries(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 // Drops a last line without its line end.
 std::string wholeLines(const std::string& text) { return text.substr(0, text.rfind('\n') + 1); }
@@ -135,8 +130,9 @@ TEST_P(InterruptedRunTest, LeavesWholeLinesAndNamesTheStep) {
     EXPECT_TRUE(isLinePrefix(stimulus, referenceStimulus));
     EXPECT_FALSE(run.hung);
     EXPECT_LT(lineCount(stimulus), steps) << "the run was not cut short";
-    const std::set<std::string> expectedNames = entries(*referenceDirectory);
-    for (const std::string& name : entries(directory)) EXPECT_TRUE(expectedNames.count(name)) << name;
+    const std::vector<std::string> expectedNames = fileNames(*referenceDirectory);
+    for (const std::string& name : fileNames(directory))
+        EXPECT_TRUE(std::binary_search(expectedNames.begin(), expectedNames.end(), name)) << name;
     fs::remove_all(directory);
 }
 

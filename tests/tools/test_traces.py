@@ -65,9 +65,6 @@ class Traces(RunDirCase):
         self.assertIn("no receivers", out)
 
 
-if __name__ == "__main__":
-    unittest.main()
-
 
 class TornLastLine(RunDirCase):
     """A run killed while writing leaves at most its last line torn: the readers leave
@@ -101,3 +98,7 @@ class TornLastLine(RunDirCase):
         with contextlib.redirect_stderr(err):
             self.assertEqual(len(read_stimulus(self.path("stimulus.out"))[0]), 3)
         self.assertEqual(err.getvalue(), "")
+
+
+if __name__ == "__main__":
+    unittest.main()
