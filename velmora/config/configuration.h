@@ -4,6 +4,7 @@
 // readConfiguration fills them once; everything else only reads them.
 #include <cstdint>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "velmora/driver/storage/grid_storage.h"
@@ -18,6 +19,16 @@ inline constexpr double pi = std::numbers::pi;  // 3.141592653589793
 
 // Field modes shared by receivers, snapshots and the probe.
 enum FieldMode : int { H_total = 0, H_x = 1, H_y = 2, H_z = 3, E_x = 4, E_y = 5, E_z = 6, E_total = 7 };
+
+// Their names, as the scene file, the volume option and the file headers write them.
+inline constexpr const char* fieldModeNames[8] = {"H_total", "H_x", "H_y", "H_z", "E_x", "E_y", "E_z", "E_total"};
+
+// The mode of a name ("E_z": 6), -1 for none.
+inline int fieldModeOf(std::string_view name) {
+    for (int mode = 0; mode < 8; ++mode)
+        if (name == fieldModeNames[mode]) return mode;
+    return -1;
+}
 
 struct Configuration {
     // Values of the configuration file, in file order.

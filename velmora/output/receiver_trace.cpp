@@ -13,18 +13,7 @@
 
 namespace velmora {
 
-const char* fieldModeLabel(int mode) {
-    switch (mode) {
-        case H_total: return "H_total";
-        case H_x: return "H_x";
-        case H_y: return "H_y";
-        case H_z: return "H_z";
-        case E_x: return "E_x";
-        case E_y: return "E_y";
-        case E_z: return "E_z";
-        default: return "E_total";
-    }
-}
+const char* fieldModeLabel(int mode) { return mode >= 0 && mode <= 6 ? fieldModeNames[mode] : "E_total"; }
 
 namespace {
 

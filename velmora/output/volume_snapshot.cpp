@@ -20,8 +20,6 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* modeNames[8] = {"H_total", "H_x", "H_y", "H_z", "E_x", "E_y", "E_z", "E_total"};
-
 // Every frame written in this run: its time in seconds and file name.
 struct SeriesFrame {
     float time;
@@ -115,9 +113,7 @@ bool parseVolumeModes(std::string_view names, std::vector<int>& modes) {
     while (true) {
         const std::size_t comma = names.find(',');
         const std::string_view name = names.substr(0, comma);
-        int mode = -1;
-        for (int m = 0; m < 8; ++m)
-            if (name == modeNames[m]) mode = m;
+        const int mode = fieldModeOf(name);
         if (mode < 0) return false;
         for (int earlier : chosen)
             if (earlier == mode) return false;
@@ -131,7 +127,7 @@ bool parseVolumeModes(std::string_view names, std::vector<int>& modes) {
 
 std::string volumeModeNames(const std::vector<int>& modes) {
     std::string names;
-    for (int mode : modes) names.append(names.empty() ? "" : ",").append(modeNames[mode]);
+    for (int mode : modes) names.append(names.empty() ? "" : ",").append(fieldModeNames[mode]);
     return names;
 }
 
@@ -148,7 +144,7 @@ std::string volumeSnapshotText() {
     const std::uint64_t arrayBytes =
         4ull * static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) * static_cast<std::uint64_t>(nz);
     std::vector<VtkArrayEntry> entries;
-    for (int mode : volumeOutput.modes) entries.push_back({modeNames[mode], "Float32", arrayBytes});
+    for (int mode : volumeOutput.modes) entries.push_back({fieldModeNames[mode], "Float32", arrayBytes});
     // One mode's values at a time, appended as they are probed, so the text is the only
     // whole copy of the frame.
     std::string text = vtkImageHead(grid, entries);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "velmora/config/configuration.h"
+
 namespace velmora {
 
 namespace {
@@ -23,7 +25,7 @@ const PowerLawMaterial powerLawMaterials[] = {
 // Fresh water at 20 °C as one Debye relaxation: eps(w) = epsInf + (epsStatic - epsInf)/(1 + j w tau);
 // its loss eps'' gives the conductivity w eps0 eps''.
 LibraryValues water(double frequency) {
-    constexpr double epsStatic = 80.1, epsInf = 4.9, tau = 9.4e-12, eps0 = 8.854187817620389e-12;
+    constexpr double epsStatic = 80.1, epsInf = 4.9, tau = 9.4e-12;
     const double omega = 2.0 * std::numbers::pi * frequency;
     const double wt = omega * tau;
     LibraryValues values;

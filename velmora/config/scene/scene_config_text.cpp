@@ -3,6 +3,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "velmora/config/configuration.h"
+
 namespace velmora {
 
 namespace {
@@ -20,9 +22,7 @@ std::string box(const CellBox& b) {
     return out.str();
 }
 
-const char* const modeNames[] = {"H_total", "H_x", "H_y", "H_z", "E_x", "E_y", "E_z", "E_total"};
-
-const char* modeName(int mode) { return mode >= 0 && mode <= 7 ? modeNames[mode] : "?"; }
+const char* modeName(int mode) { return mode >= 0 && mode <= 7 ? fieldModeNames[mode] : "?"; }
 
 }  // namespace
 

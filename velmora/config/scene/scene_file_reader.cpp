@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "velmora/config/configuration.h"
 #include "velmora/config/scene/material_library.h"
 #include "velmora/config/scene/scene_values.h"
 #include "velmora/config/stimulus_extensions.h"
@@ -17,7 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr double speedOfLightInScene = 299792458.0;
 constexpr double waveImpedance = 376.730313668;  // of free space, ohms
 // Positions within this fraction of a cell of a cell face count as on the face, so
 // that 0.3 m with 0.01 m cells is the face of cell 30 although 0.3/0.01 < 30 in binary.
@@ -39,8 +39,6 @@ const WaveformKeys waveforms[] = {
     {"squared-sine-burst", 1, {"frequency", "half_periods"}, {"start"}},
     {"power-exponential", 3, {"decay_rate", "exponent"}, {"start"}},
 };
-
-const char* const fieldModeNames[] = {"H_total", "H_x", "H_y", "H_z", "E_x", "E_y", "E_z", "E_total"};
 
 // Reads the sections of a scene in the order they depend on one another, converting
 // metres to cells; its values and their faults come through SceneValues.
@@ -277,7 +275,7 @@ void SceneReader::readGrid(const toml::table& root) {
             error(grid->get("cells_per_wavelength")->source(), "grid.cells_per_wavelength",
                   "needs the highest frequency: give grid.highest_frequency (Hz), or a source with a frequency");
         } else if (count) {
-            const double d = speedOfLightInScene / (*highestFrequency_ * std::sqrt(densestEpsilon_) * *count);
+            const double d = speedOfLight / (*highestFrequency_ * std::sqrt(densestEpsilon_) * *count);
             cell = Vector3{d, d, d};
         }
     } else {
@@ -432,8 +430,7 @@ void SceneReader::readAntennas(const toml::table& root, const char* key, bool re
         if (receivers) {
             const auto field =
                 choice(item, "field", prefix + ".field", std::vector<std::string>(fieldModeNames, fieldModeNames + 8));
-            for (int mode = 0; mode < 8; ++mode)
-                if (field && *field == fieldModeNames[mode]) cells.mode = mode;
+            if (field && fieldModeOf(*field) >= 0) cells.mode = fieldModeOf(*field);
         }
         const bool point = item.contains("at");
         if (point && (item.contains("from") || item.contains("to"))) {
@@ -530,8 +527,7 @@ void SceneReader::readOutputs(const toml::table& root) {
             config_.snapshotPosition = *cell;
     const auto field = choice(*snapshot, "field", "outputs.snapshot.field",
                               std::vector<std::string>(fieldModeNames, fieldModeNames + 8));
-    for (int mode = 0; mode < 8; ++mode)
-        if (field && *field == fieldModeNames[mode]) config_.snapshotMode = mode;
+    if (field && fieldModeOf(*field) >= 0) config_.snapshotMode = fieldModeOf(*field);
 }
 
 // [outputs.volume]: every = steps between two frames, fields = the modes of each frame.
@@ -562,9 +558,7 @@ void SceneReader::readVolumeOutput(const toml::table& outputs) {
         const toml::node& element = *list->get(n);
         const std::string key = "outputs.volume.fields[" + std::to_string(n) + "]";
         const std::optional<std::string> name = element.value<std::string>();
-        int mode = -1;
-        for (int m = 0; m < 8 && name; ++m)
-            if (*name == fieldModeNames[m]) mode = m;
+        const int mode = name ? fieldModeOf(*name) : -1;
         if (mode < 0) {
             error(element.source(), key,
                   "expected one of " + names + ", found " + (name ? "\"" + *name + "\"" : typeName(element)));
