@@ -98,11 +98,8 @@ RunPaths takeCommandLine(int argc, char** argv) {
 }
 
 void createStimulusFile(const std::string& stimulusPath) {
-    if (!distributedRun()) {
-        stimulusFile = createStimulusRecord(stimulusPath);
-        return;
-    }
-    // The first process writes the record; every process learns whether it could.
+    // The first process writes the record; every process learns whether it could (a
+    // process alone is the first, and the broadcast does nothing).
     int created = 1;
     if (writesRunFiles()) {
         stimulusFile = openStimulusRecord(stimulusPath);

@@ -9,6 +9,7 @@
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/storage/process_group.h"
+#include "velmora/output/text_file_writer.h"
 #include "velmora/output/volume_snapshot.h"
 
 namespace velmora {
@@ -126,9 +127,9 @@ int writeSceneConfiguration(const PositionalArguments& positional) {
                      configPath.c_str());
         endProcess(-1);
     }
-    std::FILE* file = std::fopen(configPath.c_str(), "wb");
-    const bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file == nullptr || std::fclose(file) != 0 || !written) {
+    // Written as every output file is (a link in its place is replaced, not written through).
+    bool opened = false;
+    if (!writeWholeFile(configPath, "wb", text, opened)) {
         std::fprintf(errorStream(), "WARNING!!\n\nCould not write to %s!\n\n", configPath.c_str());
         endProcess(-1);
     }
