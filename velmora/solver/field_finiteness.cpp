@@ -11,9 +11,8 @@ namespace velmora {
 
 namespace {
 
-// A single-precision value is infinite or NaN exactly when all eight exponent bits are
-// set; the largest magnitude pattern of a block tells whether any value is.
-constexpr std::uint32_t exponentBits = 0x7f800000u;
+// The largest magnitude pattern of a block tells whether any value is infinite or NaN
+// (nonFiniteMagnitude, field_finiteness.h).
 
 // At most this many chunks in a scan.
 constexpr int mostChunks = 256;
@@ -53,7 +52,7 @@ bool simSpaceElectricFieldIsFinite() {
     runChunksOnStepTeam(chunks, scanChunk);
     std::uint32_t largest = 0;
     for (int c = 0; c < chunks; ++c) largest = std::max(largest, largestOf[c]);
-    return largest < exponentBits;
+    return largest < nonFiniteMagnitude;
 }
 
 }  // namespace velmora

@@ -5,7 +5,13 @@
 // the magnetic field or in a slab reaches the SimSpace electric field within the step
 // that follows, because every electric update reads the curl of its neighbours.
 
+#include <cstdint>
+
 namespace velmora {
+
+// A single-precision value is infinite or NaN exactly when its magnitude bit pattern
+// (all bits but the sign) reaches this: all eight exponent bits set.
+inline constexpr std::uint32_t nonFiniteMagnitude = 0x7f800000u;
 
 // True when every value of Ex, Ey and Ez is finite (neither infinite nor NaN).
 bool simSpaceElectricFieldIsFinite();

@@ -5,7 +5,7 @@
 // references, each row a contiguous run of d3 values; element [i][j][k] = [x][y][z],
 // k fastest. The rows are carved, in order, out of one 64-byte-aligned block, so that
 // row j+1 of plane i directly follows row j and plane i+1 directly follows plane i:
-// kernels may sweep a whole plane, or the whole grid, as one run through `values`.
+// kernels may sweep a whole plane, or all the stored planes, as one run through `values`.
 //
 // A process of a distributed run stores only some planes of a grid (its own x-planes
 // and their ghosts): the planes firstPlane <= i < firstPlane + planeCount. The plane
@@ -24,7 +24,7 @@ namespace velmora {
 template <typename Value>
 struct BasicGrid3 {
     Value*** planes = nullptr;  // d1 plane references, each to d2 row references
-    Value* values = nullptr;    // the d1*d2*d3 values, x slowest, z fastest
+    Value* values = nullptr;    // the stored planes' values (storedSize()), x slowest, z fastest
     int d1 = 0;
     int d2 = 0;
     int d3 = 0;

@@ -108,13 +108,6 @@ void broadcastInt(int& value) {
     MPI_Bcast(&value, 1, MPI_INT, 0, MPI_COMM_WORLD);
 }
 
-bool onAnyProcess(bool condition) {
-    if (group.size == 1) return condition;
-    int mine = condition ? 1 : 0, any = 0;
-    MPI_Allreduce(&mine, &any, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
-    return any != 0;
-}
-
 void flagsOnAnyProcess(std::vector<int>& flags) {
     if (group.size == 1 || flags.empty()) return;
     MPI_Allreduce(MPI_IN_PLACE, flags.data(), messageCount(flags.size()), MPI_INT, MPI_MAX, MPI_COMM_WORLD);
@@ -125,11 +118,6 @@ int smallestOverProcesses(int value) {
     int smallest = value;
     MPI_Allreduce(&value, &smallest, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
     return smallest;
-}
-
-void synchroniseProcesses() {
-    if (group.size == 1) return;
-    MPI_Barrier(MPI_COMM_WORLD);
 }
 
 std::vector<double> gatherToFirst(const std::vector<double>& mine) {
@@ -166,10 +154,8 @@ void finishProcessGroup() {}
 void abortProcessGroup(int) {}
 void broadcastBytes(std::string&) {}
 void broadcastInt(int&) {}
-bool onAnyProcess(bool condition) { return condition; }
 int smallestOverProcesses(int value) { return value; }
 void flagsOnAnyProcess(std::vector<int>&) {}
-void synchroniseProcesses() {}
 std::vector<double> gatherToFirst(const std::vector<double>& mine) { return mine; }
 void exchangeFloats(const std::vector<float>&, int, std::vector<float>&, int) {}
 

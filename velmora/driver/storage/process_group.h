@@ -48,14 +48,11 @@ void abortProcessGroup(int exitCode);
 void broadcastBytes(std::string& bytes);
 // The first process's value, on every process.
 void broadcastInt(int& value);
-// Whether the condition holds on any process, and the smallest of the processes'
-// values: verdicts that every process must share (never used on field values).
-bool onAnyProcess(bool condition);
+// The smallest of the processes' values: a verdict that every process must share
+// (never used on field values).
 int smallestOverProcesses(int value);
 // Each flag set where it is set on any process.
 void flagsOnAnyProcess(std::vector<int>& flags);
-// Waits until every process has reached this point.
-void synchroniseProcesses();
 
 // The values of every process, in process order, on the first process (empty
 // elsewhere); `mine` may have a different length on each process.

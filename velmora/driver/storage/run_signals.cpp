@@ -45,8 +45,6 @@ RunSignalHandlers::~RunSignalHandlers() {
     currentStep = -1;
 }
 
-int pendingRunSignal() { return pendingSignal; }
-
 void setRunStep(int step) { currentStep = step; }
 
 const char* runSignalName(int signal) {

@@ -24,9 +24,6 @@ public:
     ~RunSignalHandlers();
 };
 
-// The signal caught and not yet acted on (0 when none).
-int pendingRunSignal();
-
 // The step the time loop is in (-1 before it starts), for the messages.
 void setRunStep(int step);
 

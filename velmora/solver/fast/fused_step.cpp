@@ -52,6 +52,7 @@
 #include "velmora/driver/storage/process_group.h"
 #include "velmora/solver/fast/fused_step_plan.h"
 #include "velmora/solver/fast/step_team.h"
+#include "velmora/solver/field_finiteness.h"
 #include "velmora/solver/field_regions.h"
 #include "velmora/solver/halo_exchange.h"
 #include "velmora/solver/slab_geometry.h"
@@ -458,7 +459,7 @@ void prepareFastStep() { plan.applies = buildPlan(); }
 
 std::optional<bool> electricFieldFiniteAfterLastStep() {
     if (!lastStep.known) return std::nullopt;
-    return lastStep.largest < 0x7f800000u;
+    return lastStep.largest < nonFiniteMagnitude;
 }
 
 void invalidateFastStep() {
