@@ -249,16 +249,9 @@ bool buildPlan() {
 
     plan.zeros.assign(static_cast<std::size_t>(nz + 2 * L + 1), 0.0f);
     plan.negativeZeros.assign(static_cast<std::size_t>(nz + 2 * L + 1), -0.0f);
-    // Work per x-plane: a layer cell costs about three SimSpace cells (twelve parts,
-    // six integrals, divisions).
-    const double boxRow = static_cast<double>(ny + 2 * L) * (nz + 2 * L);
-    for (int I = -L; I < nx + L; ++I) {
-        const bool layerPlane = I < 0 || I >= nx;
-        const double sim = layerPlane ? 0.0 : static_cast<double>(ny) * nz;
-        plan.planeCost.push_back(sim + 3.0 * (boxRow - sim));
-    }
-    plan.workBefore.assign(1, 0.0);
-    for (double c : plan.planeCost) plan.workBefore.push_back(plan.workBefore.back() + c);
+    const PlaneRange owned = ownedPlanes(-L, nx + 2 * L);
+    plan.ownedFirst = owned.begin - L;
+    plan.ownedPlanes = owned.count();
     // Rows per tile: about 192 KiB of SimSpace-like data per tile plane.
     const int rowBytes = 24 * (nz + 2 * L);
     plan.tileRows = std::max(4, (192 * 1024) / std::max(1, rowBytes));
@@ -278,50 +271,14 @@ bool buildPlan() {
     return true;
 }
 
-// The x-planes of the padded box this process owns (all of them for a process alone):
-// box plane indices first <= p < first + planes, p = I + L.
-struct OwnedBoxPlanes {
-    int first, planes;
-};
-OwnedBoxPlanes ownedBoxPlanes() {
-    const PlaneRange owned = ownedPlanes(-plan.L, static_cast<int>(plan.planeCost.size()));
-    return {owned.begin, owned.count()};
-}
-
-// Contiguous ranges of the owned x-planes of about equal work, at least one plane each:
-// boundary t (of `count`) is the first plane whose cumulative work, counting half of the
-// plane itself, reaches t/count of the total. Box coordinates, from -L.
-void planeRanges(int count, std::vector<int>& boundaries) {
-    const OwnedBoxPlanes owned = ownedBoxPlanes();
-    const int planes = owned.planes;
-    const std::size_t base = static_cast<std::size_t>(owned.first);
-    const double total = plan.workBefore[base + static_cast<std::size_t>(planes)] - plan.workBefore[base];
-    boundaries.assign(1, owned.first - plan.L);
-    int previous = 0, I = 0;
-    for (int t = 1; t <= count; ++t) {
-        int boundary = planes;
-        if (t < count) {
-            const double target = total * t / count;
-            while (I < planes && plan.workBefore[base + static_cast<std::size_t>(I)] - plan.workBefore[base] +
-                                         0.5 * plan.planeCost[base + static_cast<std::size_t>(I)] <
-                                     target)
-                ++I;
-            boundary = std::clamp(I, previous + 1, planes - (count - t));
-        }
-        boundaries.push_back(owned.first + boundary - plan.L);
-        previous = boundary;
-    }
-}
-
 // Threads on a small grid cost more in start-up and waiting than they save: at least
 // this many cells per thread.
 constexpr double defaultCellsPerThread = fast::FastStepSwitches{}.cellsPerThread;
 
 int threadsFor(int available) {
-    const double cells =
-        static_cast<double>(ownedBoxPlanes().planes) * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
+    const double cells = static_cast<double>(plan.ownedPlanes) * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
     const int byWork = static_cast<int>(std::max(1.0, cells / plan.switches.cellsPerThread));
-    return std::max(1, std::min({available, byWork, ownedBoxPlanes().planes}));
+    return std::max(1, std::min({available, byWork, plan.ownedPlanes}));
 }
 
 // The counts the step adapts by timing. Unless OMP_NUM_THREADS fixes it, the thread
@@ -426,6 +383,7 @@ KernelSet chosenKernels() {
 // waits for it, and the chunks it has not begun are done by the others.
 struct SharedStep {
     KernelSet kernels;
+    int chunks = 0;                      // the chunk count `boundaries` was cut for (0: none yet)
     std::vector<int> boundaries;         // chunk c is the planes boundaries[c] <= I < boundaries[c + 1]
     std::vector<std::uint32_t> largest;  // per chunk: the largest SimSpace electric pattern stored
 };
@@ -451,7 +409,7 @@ struct StepVerdict {
 StepVerdict lastStep;
 
 // The most chunks per thread: up to four, while every chunk keeps at least one plane.
-int mostChunksPerThread(int threads) { return std::clamp(ownedBoxPlanes().planes / threads, 1, 4); }
+int mostChunksPerThread(int threads) { return std::clamp(plan.ownedPlanes / threads, 1, 4); }
 
 }  // namespace
 
@@ -464,6 +422,7 @@ std::optional<bool> electricFieldFiniteAfterLastStep() {
 
 void invalidateFastStep() {
     lastStep = StepVerdict{};
+    shared.chunks = 0;
     const fast::FastStepSwitches switches = plan.switches;
     plan = FastStepPlan{};
     plan.switches = switches;
@@ -471,6 +430,7 @@ void invalidateFastStep() {
 
 void resetFastStep() {
     lastStep = StepVerdict{};
+    shared.chunks = 0;
     plan = FastStepPlan{};
     plan.switches.adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
 }
@@ -512,8 +472,7 @@ void advanceFieldsOneStep() {
     const bool distributed = distributedRun();
     exchangeElectricHalo();
     if (threads == 1) {
-        const OwnedBoxPlanes owned = ownedBoxPlanes();
-        const int I0 = owned.first - plan.L, I1 = I0 + owned.planes;
+        const int I0 = plan.ownedFirst, I1 = I0 + plan.ownedPlanes;
         if (distributed) {
             kernels.magneticPlane(I1 - 1);
             exchangeMagneticHalo();
@@ -521,7 +480,13 @@ void advanceFieldsOneStep() {
         lastStep.largest = kernels.sweep(I0, I1, distributed);
     } else {
         const int chunks = threads * chunksPerThread;
-        planeRanges(chunks, shared.boundaries);
+        // Chunks of about equal work, cut as the processes' shares are (domain.h); the
+        // cut stays until the chunk count changes.
+        if (shared.chunks != chunks) {
+            shared.boundaries = cutsByWork(plan.ownedFirst, plan.ownedFirst + plan.ownedPlanes, chunks, plan.nx,
+                                           plan.ny, plan.nz, plan.L);
+            shared.chunks = chunks;
+        }
         shared.kernels = kernels;
         shared.largest.assign(static_cast<std::size_t>(chunks), 0);
         if (distributed) {

@@ -78,8 +78,7 @@ struct FastStepPlan {
     std::vector<std::uint32_t> slabRowRuns[6];  // d1*d2 + 1 starts per slab
     std::vector<float> zeros;                   // a row of +0: the wall beyond the box
     std::vector<float> negativeZeros;           // a row of -0: the second part of a total
-    std::vector<double> planeCost;              // work estimate per x-plane
-    std::vector<double> workBefore;             // sum of planeCost before each plane, and the total
+    int ownedFirst = 0, ownedPlanes = 0;        // the x-planes this process sweeps: I from ownedFirst
     int tileRows = 1;
 
     // The same tables as raw pointers, for the kernels.
