@@ -51,7 +51,7 @@ void checkReceivers(std::vector<std::string>& out) {
             inConductor.add(
                 formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies inside a perfect conductor: "
                            "its %s records zeros",
-                           r, c.x, c.y, c.z, fieldModeLabel(c.mode & 7)));
+                           r, c.x, c.y, c.z, fieldModeLabel(c.mode)));
         if (driven.count(cellKey(c.x, c.y, c.z)) != 0)
             onTransmitter.add(
                 formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies on a transmitter cell: "

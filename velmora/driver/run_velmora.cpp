@@ -39,8 +39,6 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* defaultConfigName = "sim.cfg";
-
 // Whether the configuration path names a file that the run itself writes into the run
 // directory (reached by any path, also through a link): reading it and then overwriting
 // it would destroy the configuration.

@@ -102,7 +102,7 @@ std::string equivalentCommandLine(const SceneConfig& scene, const std::string& r
             .append(":")
             .append(volumeModeNames(scene.volumeModes));
     line.append(" ").append(shellWord(runDirectory));
-    if (configName != "sim.cfg") line.append(" ").append(shellWord(configName));
+    if (configName != defaultConfigName) line.append(" ").append(shellWord(configName));
     return line;
 }
 
@@ -112,7 +112,7 @@ int writeSceneConfiguration(const PositionalArguments& positional) {
         endProcess(-1);
     }
     const std::string runDirectory = positional.argv[1];
-    const std::string configName = positional.argc() > 2 ? positional.argv[2] : "sim.cfg";
+    const std::string configName = positional.argc() > 2 ? positional.argv[2] : defaultConfigName;
     const std::string scenePath = runDirectory + "/" + sceneFileName;
     const std::string configPath = runDirectory + "/" + configName;
     if (endsWith(configName, ".toml")) {

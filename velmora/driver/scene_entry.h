@@ -18,6 +18,9 @@ namespace velmora {
 
 inline constexpr const char* sceneFileName = "scene.toml";
 
+// The configuration file of a run directory when the command line names none.
+inline constexpr const char* defaultConfigName = "sim.cfg";
+
 // The scene path that a run with these positional arguments reads, or "" when it reads
 // a configuration file (always "" without a run directory).
 std::string scenePathFor(const PositionalArguments& positional);
