@@ -61,6 +61,16 @@ std::vector<std::pair<std::string, std::string>> runFiles(const std::string& dir
     return files;
 }
 
+// The same run files, name for name and byte for byte.
+void expectSameRunFiles(const std::vector<std::pair<std::string, std::string>>& expected,
+                        const std::vector<std::pair<std::string, std::string>>& got) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t f = 0; f < got.size(); ++f) {
+        EXPECT_EQ(got[f].first, expected[f].first);
+        EXPECT_TRUE(got[f].second == expected[f].second) << got[f].first << " differs";
+    }
+}
+
 TEST(SceneRun, SceneAndItsWrittenConfigurationGiveByteIdenticalRunFiles) {
     const std::string directory = sceneDirectory(radioScene);
     const ProgramRun sceneRun = runWith("'" + directory + "'");
@@ -80,12 +90,7 @@ TEST(SceneRun, SceneAndItsWrittenConfigurationGiveByteIdenticalRunFiles) {
     EXPECT_NE(configRun.output.find("using default"), std::string::npos) << "the written sim.cfg is read";
     for (const ProgramRun* run : {&sceneRun, &configRun})
         EXPECT_NE(run->output.find("Layer grading: staggered"), std::string::npos) << "the scene's default grading";
-    const auto fromConfig = runFiles(directory);
-    ASSERT_EQ(fromConfig.size(), fromScene.size());
-    for (std::size_t f = 0; f < fromScene.size(); ++f) {
-        EXPECT_EQ(fromConfig[f].first, fromScene[f].first);
-        EXPECT_TRUE(fromConfig[f].second == fromScene[f].second) << fromScene[f].first << " differs";
-    }
+    expectSameRunFiles(fromScene, runFiles(directory));
 }
 
 // Volume snapshots from [outputs.volume]: the scene run writes them, --write-cfg names
@@ -113,12 +118,7 @@ TEST(SceneRun, VolumeSnapshotsOfTheSceneAndOfItsWrittenConfigurationAreTheSame) 
     const ProgramRun configRun =
         runWith("--progress=1000 --layer-grading=staggered --volume=40:E_z,H_total '" + directory + "'");
     ASSERT_EQ(configRun.exitStatus, 0) << configRun.error;
-    const auto fromConfig = runFiles(directory);
-    ASSERT_EQ(fromConfig.size(), fromScene.size());
-    for (std::size_t f = 0; f < fromScene.size(); ++f) {
-        EXPECT_EQ(fromConfig[f].first, fromScene[f].first);
-        EXPECT_TRUE(fromConfig[f].second == fromScene[f].second) << fromScene[f].first << " differs";
-    }
+    expectSameRunFiles(fromScene, runFiles(directory));
 
     std::filesystem::remove(directory + "/sim.cfg");
     for (const auto& [name, bytes] : fromScene) std::filesystem::remove(directory + "/" + name);
@@ -139,13 +139,9 @@ TEST(SceneRun, ShippedSceneTwinWritesTheFilesOfItsConfiguration) {
     ASSERT_EQ(runWith("'" + fromConfig + "'").exitStatus, 0);
     const ProgramRun scene = runWith("'" + fromScene + "' scene.toml");
     ASSERT_EQ(scene.exitStatus, 0) << scene.error;
-    const auto expected = runFiles(fromConfig), got = runFiles(fromScene);
-    ASSERT_EQ(got.size(), expected.size());
-    ASSERT_GT(got.size(), 3u);
-    for (std::size_t f = 0; f < got.size(); ++f) {
-        EXPECT_EQ(got[f].first, expected[f].first);
-        EXPECT_TRUE(got[f].second == expected[f].second) << got[f].first << " differs";
-    }
+    const auto expected = runFiles(fromConfig);
+    ASSERT_GT(expected.size(), 3u);
+    expectSameRunFiles(expected, runFiles(fromScene));
 }
 
 TEST(SceneRun, WriteCfgLeavesAHandWrittenConfigurationAloneAndSceneErrorsRefuseTheRun) {
