@@ -2,13 +2,15 @@
 
 #include <cstdio>
 #include <map>
-#include <unordered_set>
+#include <string>
+#include <vector>
 
 #include "velmora/config/configuration.h"
 #include "velmora/driver/storage/console.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/output/geometry_vtk.h"
 #include "velmora/output/receiver_trace.h"
+#include "velmora/output/simspace_cells.h"
 #include "velmora/output/text_file_writer.h"
 
 namespace velmora {
@@ -38,11 +40,9 @@ private:
 
 unsigned materialAt(int x, int y, int z) { return scene.materialGrid[x][y][z]; }
 
-std::int64_t cellKey(int x, int y, int z) { return (static_cast<std::int64_t>(x) * config.ny + y) * config.nz + z; }
-
 void checkReceivers(std::vector<std::string>& out) {
-    std::unordered_set<std::int64_t> driven;
-    for (const TransmitterCell& t : scene.transmitterCells) driven.insert(cellKey(t.x, t.y, t.z));
+    std::vector<bool> driven(simSpaceCellCount(), false);
+    for (const TransmitterCell& t : scene.transmitterCells) driven[simSpaceCellIndex(t.x, t.y, t.z)] = true;
     WarningKind inConductor(out, "receivers inside perfect conductors");
     WarningKind onTransmitter(out, "receivers on transmitter cells");
     for (std::size_t r = 0; r < scene.receiverCells.size(); ++r) {
@@ -52,7 +52,7 @@ void checkReceivers(std::vector<std::string>& out) {
                 formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies inside a perfect conductor: "
                            "its %s records zeros",
                            r, c.x, c.y, c.z, fieldModeLabel(c.mode)));
-        if (driven.count(cellKey(c.x, c.y, c.z)) != 0)
+        if (driven[simSpaceCellIndex(c.x, c.y, c.z)])
             onTransmitter.add(
                 formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies on a transmitter cell: "
                            "it records the stimulus itself",

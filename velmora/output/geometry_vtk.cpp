@@ -1,13 +1,12 @@
 #include "velmora/output/geometry_vtk.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "velmora/config/configuration.h"
+#include "velmora/output/simspace_cells.h"
 #include "velmora/output/text_file_writer.h"
 #include "velmora/output/vtk_image_file.h"
 
@@ -23,7 +22,31 @@ void forEachCell(Visit&& visit) {
             for (int x = 0; x < config.nx; ++x) visit(x, y, z);
 }
 
-std::int64_t cellKey(int x, int y, int z) { return (static_cast<std::int64_t>(x) * config.ny + y) * config.nz + z; }
+// The "transmitter" array: how often each cell is driven, held at 255 (the largest
+// UInt8) beyond that.
+VtkCellArray transmitterArray() {
+    VtkCellArray array{"transmitter", "UInt8", std::string(simSpaceCellCount(), '\0')};
+    for (const TransmitterCell& cell : scene.transmitterCells) {
+        char& count = array.bytes[simSpaceCellIndex(cell.x, cell.y, cell.z)];
+        const auto drives = static_cast<unsigned char>(count);
+        if (drives < 255) count = static_cast<char>(drives + 1);
+    }
+    return array;
+}
+
+// The "receiver" array: the number of the first receiver on each cell plus 1 (0 for
+// none). The receivers are stored from the last to the first, so that on a cell
+// several share, the first one's number is the one that stays.
+VtkCellArray receiverArray() {
+    constexpr std::size_t valueBytes = sizeof(std::uint32_t);
+    VtkCellArray array{"receiver", "Int32", std::string(valueBytes * simSpaceCellCount(), '\0')};
+    for (std::size_t r = scene.receiverCells.size(); r-- > 0;) {
+        const ReceiverCell& cell = scene.receiverCells[r];
+        storeLittleEndian(array.bytes, valueBytes * simSpaceCellIndex(cell.x, cell.y, cell.z),
+                          static_cast<std::uint32_t>(r + 1));
+    }
+    return array;
+}
 
 // The shortest decimal form that reads back to the same single-precision cell size.
 std::string shortest(float value) {
@@ -38,21 +61,7 @@ std::string writeGeometryFiles(const std::string& runDirectory) {
     VtkCellArray material{"material", "UInt16", {}};
     forEachCell([&](int x, int y, int z) { appendLittleEndian(material.bytes, scene.materialGrid[x][y][z]); });
 
-    std::unordered_map<std::int64_t, int> driven, firstReceiver;
-    for (const TransmitterCell& cell : scene.transmitterCells) ++driven[cellKey(cell.x, cell.y, cell.z)];
-    for (std::size_t r = 0; r < scene.receiverCells.size(); ++r) {
-        const ReceiverCell& cell = scene.receiverCells[r];
-        firstReceiver.emplace(cellKey(cell.x, cell.y, cell.z), static_cast<int>(r) + 1);
-    }
-    VtkCellArray transmitter{"transmitter", "UInt8", {}}, receiver{"receiver", "Int32", {}};
-    forEachCell([&](int x, int y, int z) {
-        const std::int64_t key = cellKey(x, y, z);
-        const auto d = driven.find(key);
-        appendLittleEndian(transmitter.bytes,
-                           static_cast<std::uint8_t>(d == driven.end() ? 0 : std::min(d->second, 255)));
-        const auto r = firstReceiver.find(key);
-        appendLittleEndian(receiver.bytes, static_cast<std::uint32_t>(r == firstReceiver.end() ? 0 : r->second));
-    });
+    const VtkCellArray transmitter = transmitterArray(), receiver = receiverArray();
 
     const VtkImageGrid grid{config.nx, config.ny, config.nz,
                             shortest(config.dx) + " " + shortest(config.dy) + " " + shortest(config.dz)};

@@ -49,6 +49,14 @@ void appendLittleEndian(std::string& bytes, Value value) {
         bytes.push_back(static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * b)) & 0xFFu));
 }
 
+// Overwrites the bytes at offset..offset+sizeof(Value)-1 with those of the integer,
+// least significant first.
+template <typename Value>
+void storeLittleEndian(std::string& bytes, std::size_t offset, Value value) {
+    for (std::size_t b = 0; b < sizeof(Value); ++b)
+        bytes[offset + b] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * b)) & 0xFFu);
+}
+
 // The text of the file up to and including the underscore that opens the raw data.
 std::string vtkImageHead(const VtkImageGrid& grid, const std::vector<VtkArrayEntry>& arrays);
 
