@@ -1,11 +1,11 @@
 #include "velmora/output/geometry_vtk.h"
 
-#include <charconv>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "velmora/config/configuration.h"
+#include "velmora/config/shortest_float_text.h"
 #include "velmora/output/simspace_cells.h"
 #include "velmora/output/text_file_writer.h"
 #include "velmora/output/vtk_image_file.h"
@@ -48,13 +48,6 @@ VtkCellArray receiverArray() {
     return array;
 }
 
-// The shortest decimal form that reads back to the same single-precision cell size.
-std::string shortest(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 }  // namespace
 
 std::string writeGeometryFiles(const std::string& runDirectory) {
@@ -63,8 +56,9 @@ std::string writeGeometryFiles(const std::string& runDirectory) {
 
     const VtkCellArray transmitter = transmitterArray(), receiver = receiverArray();
 
-    const VtkImageGrid grid{config.nx, config.ny, config.nz,
-                            shortest(config.dx) + " " + shortest(config.dy) + " " + shortest(config.dz)};
+    const VtkImageGrid grid{
+        config.nx, config.ny, config.nz,
+        shortestFloatText(config.dx) + " " + shortestFloatText(config.dy) + " " + shortestFloatText(config.dz)};
     const std::pair<std::string, std::vector<VtkCellArray>> files[] = {
         {runDirectory + "/geometry-materials.vti", {material}},
         {runDirectory + "/geometry-cells.vti", {transmitter, receiver}},

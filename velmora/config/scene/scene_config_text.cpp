@@ -1,20 +1,13 @@
 #include "velmora/config/scene/scene_config.h"
 
-#include <charconv>
 #include <sstream>
 
 #include "velmora/config/configuration.h"
+#include "velmora/config/shortest_float_text.h"
 
 namespace velmora {
 
 namespace {
-
-// The shortest decimal form that reads back to the same float.
-std::string real(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 std::string box(const CellBox& b) {
     std::ostringstream out;
@@ -34,17 +27,17 @@ std::string configurationText(const SceneConfig& s, const std::string& scenePath
         << "# maxMemory in bytes\n"
         << s.maxMemory << "\n"
         << "# absorbing layers: conductivity at the outer edge (S/m), maximum stretching, exponent\n"
-        << real(s.maxConductivity) << "\n"
-        << real(s.maxStretching) << "\n"
+        << shortestFloatText(s.maxConductivity) << "\n"
+        << shortestFloatText(s.maxStretching) << "\n"
         << s.stretchingExponent << "\n"
         << "# simulated time (s)\n"
-        << real(s.simulationLength) << "\n"
+        << shortestFloatText(s.simulationLength) << "\n"
         << "# cells along x, y, z\n"
         << s.nx << ' ' << s.ny << ' ' << s.nz << "\n"
         << "# cell sizes (m)\n"
-        << real(s.dx) << ' ' << real(s.dy) << ' ' << real(s.dz) << "\n"
+        << shortestFloatText(s.dx) << ' ' << shortestFloatText(s.dy) << ' ' << shortestFloatText(s.dz) << "\n"
         << "# time step (s; negative: that fraction of the Courant limit)\n"
-        << real(s.dt) << "\n"
+        << shortestFloatText(s.dt) << "\n"
         << "# a receiver record every so many steps\n"
         << s.receiverDivider << "\n"
         << "# snapshot: divider, plane (1 x, 2 y, 3 z), position (cell), mode\n"
@@ -54,16 +47,17 @@ std::string configurationText(const SceneConfig& s, const std::string& scenePath
         << "# materials: epsilon sigma (index 2 and up)\n"
         << s.materials.size() << "\n";
     for (std::size_t k = 0; k < s.materials.size(); ++k)
-        out << real(s.materials[k].epsilon) << ' ' << real(s.materials[k].sigma) << "   # " << k + 2 << ": "
-            << s.materials[k].name << "\n";
+        out << shortestFloatText(s.materials[k].epsilon) << ' ' << shortestFloatText(s.materials[k].sigma) << "   # "
+            << k + 2 << ": " << s.materials[k].name << "\n";
     out << "# material boxes: x1 y1 z1 x2 y2 z2 material\n" << s.materialBoxes.size() << "\n";
     for (const SceneMaterialBox& b : s.materialBoxes)
         out << box(b.cells) << ' ' << b.material << "   # " << b.materialName << "\n";
     out << "# transmitter boxes: x1 y1 z1 x2 y2 z2 step\n" << s.transmitterBoxes.size() << "\n";
     for (const SceneCellBox& b : s.transmitterBoxes) out << box(b.cells) << ' ' << b.step << "\n";
     out << "# stimulus: type amplitude start frequency shape component\n"
-        << s.stimulusType << ' ' << real(s.stimulusAmplitude) << ' ' << real(s.stimulusStart) << ' '
-        << real(s.stimulusFrequency) << ' ' << real(s.stimulusShape) << ' ' << s.stimulusComponent << "\n"
+        << s.stimulusType << ' ' << shortestFloatText(s.stimulusAmplitude) << ' ' << shortestFloatText(s.stimulusStart)
+        << ' ' << shortestFloatText(s.stimulusFrequency) << ' ' << shortestFloatText(s.stimulusShape) << ' '
+        << s.stimulusComponent << "\n"
         << "# receiver boxes: x1 y1 z1 x2 y2 z2 mode step\n"
         << s.receiverBoxes.size() << "\n";
     for (const SceneCellBox& b : s.receiverBoxes)
