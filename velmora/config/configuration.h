@@ -84,8 +84,13 @@ struct ReceiverCell {
     int x, y, z, mode;
 };
 
+// The material index of the perfect conductor, in the material table and the material
+// grid; its cells hold every electric field part at 0.
+inline constexpr std::uint16_t perfectConductorMaterial = 1;
+
 struct Scene {
-    // Index 0 free space, 1 perfect conductor, k+2 the k-th material line.
+    // Index 0 free space, 1 (perfectConductorMaterial) perfect conductor, k+2 the k-th
+    // material line.
     std::vector<MaterialCoefficients> materialTable;
     // nx x ny x nz material indices of SimSpace, counted in fieldStorageTally.
     IndexGrid3 materialGrid;

@@ -38,7 +38,7 @@ void fillMaterialCoefficients() {
             m.eDecay = 1.0f;
             m.epsilon = 1.0f;
             m.sigma = 0.0f;
-        } else if (index == 1) {
+        } else if (index == perfectConductorMaterial) {
             m.eCoefX = m.eCoefY = m.eCoefZ = 0.0f;
             m.eDecay = m.epsilon = m.sigma = 0.0f;
         } else {

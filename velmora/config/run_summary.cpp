@@ -65,7 +65,7 @@ void printMaterials(std::FILE* out) {
     std::fprintf(out, "Number of materials: %lld\n", static_cast<long long>(config.materialCount) + 2);
     for (std::size_t index = 0; index < scene.materialTable.size(); ++index) {
         const MaterialCoefficients& m = scene.materialTable[index];
-        if (index == 1) std::fputs("1:\tperfect conductor\n", out);
+        if (index == perfectConductorMaterial) std::fprintf(out, "%zu:\tperfect conductor\n", index);
         else
             std::fprintf(out, "%zu:\tEpsilon: %.6g\tSigma: %.6g\n", index, static_cast<double>(m.epsilon),
                          static_cast<double>(m.sigma));

@@ -17,7 +17,6 @@ namespace velmora {
 
 namespace {
 
-constexpr unsigned perfectConductor = 1;
 constexpr std::size_t warningsPerKind = 10;  // further ones of a kind are counted, not listed
 
 // Collects warnings of one kind, listing the first few.
@@ -47,7 +46,7 @@ void checkReceivers(std::vector<std::string>& out) {
     WarningKind onTransmitter(out, "receivers on transmitter cells");
     for (std::size_t r = 0; r < scene.receiverCells.size(); ++r) {
         const ReceiverCell& c = scene.receiverCells[r];
-        if (materialAt(c.x, c.y, c.z) == perfectConductor)
+        if (materialAt(c.x, c.y, c.z) == perfectConductorMaterial)
             inConductor.add(
                 formatText("WARNING: receiver %zu at cell (%d, %d, %d) lies inside a perfect conductor: "
                            "its %s records zeros",
@@ -64,7 +63,7 @@ void checkTransmitters(std::vector<std::string>& out) {
     WarningKind inConductor(out, "transmitter cells inside perfect conductors");
     for (std::size_t t = 0; t < scene.transmitterCells.size(); ++t) {
         const TransmitterCell& c = scene.transmitterCells[t];
-        if (materialAt(c.x, c.y, c.z) == perfectConductor)
+        if (materialAt(c.x, c.y, c.z) == perfectConductorMaterial)
             inConductor.add(
                 formatText("WARNING: transmitter cell %zu at (%d, %d, %d) lies inside a perfect conductor: "
                            "its stimulus is lost",

@@ -386,7 +386,7 @@ int SceneReader::materialIndex(const std::string& name, const toml::source_regio
                       "\" depend on the frequency: give materials.frequency (Hz) or a source with a frequency");
             return -1;
         }
-        if (values->perfectConductor) return usedMaterials_[name] = 1;
+        if (values->perfectConductor) return usedMaterials_[name] = perfectConductorMaterial;
         if (values->freeSpace) return usedMaterials_[name] = 0;
         material.epsilon = toSingle(values->epsilon);
         material.sigma = toSingle(values->sigma);
