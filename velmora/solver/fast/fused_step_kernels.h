@@ -533,7 +533,7 @@ std::uint32_t simElectricSegment(int i, int j) {
     const std::size_t row = static_cast<std::size_t>(i) * plan.ny + j;
     for (std::uint32_t r = plan.simRowRunsData[row]; r < plan.simRowRunsData[row + 1]; ++r) {
         const MaterialRun& run = plan.runsData[r];
-        if (run.material == 1) {  // perfect conductor
+        if (run.material == perfectConductorMaterial) {
             for (int k = run.begin; k < run.end; ++k) ex[k] = ey[k] = ez[k] = 0.0f;
             continue;
         }
@@ -608,12 +608,12 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
         if (begin >= end) continue;
         const bool wallFirst = begin == 0 && seg.K0 == -L;  // the wall at K = -L
         const bool shortRun = end - begin <= plan.switches.shortRow;
-        if (wallFirst && (m.material == 1 || !shortRun)) {
+        if (wallFirst && (m.material == perfectConductorMaterial || !shortRun)) {
             for (int p = 0; p < 6; ++p) integrateCells(1, part[p], integral[p]);
             begin = 1;
             if (begin >= end) continue;
         }
-        if (m.material == 1) {  // perfect conductor: the parts are held at 0
+        if (m.material == perfectConductorMaterial) {  // the parts are held at 0
             for (int p = 0; p < 6; ++p) {
                 integrateCells(end - begin, part[p] + begin, integral[p] + begin);
                 for (int c = begin; c < end; ++c) part[p][c] = 0.0f;

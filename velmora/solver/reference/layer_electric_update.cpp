@@ -86,7 +86,7 @@ void electricRow(float* p, const float* pInt, const std::uint16_t* material, con
     const MaterialCoefficients* table = scene.materialTable.data();
     for (int c = c0; c < c1; ++c) {
         const std::uint16_t n = material[c];
-        if (n == 1) {  // perfect conductor
+        if (n == perfectConductorMaterial) {
             p[c] = 0.0f;
             continue;
         }

@@ -41,7 +41,7 @@ void electricRow(float* e, const float* g1, Back1 back1, Coefficient c1, const f
         const double curl2 = (static_cast<double>(g2[k]) - back2(k)) * static_cast<double>(m.*c2);
         const double old = static_cast<double>(e[k]);
         if (n == 0) e[k] = static_cast<float>(old + curl1 - curl2);
-        else if (n == 1) e[k] = 0.0f;
+        else if (n == perfectConductorMaterial) e[k] = 0.0f;
         else e[k] = static_cast<float>(curl1 + static_cast<double>(m.eDecay) * old - curl2);
     }
 }
