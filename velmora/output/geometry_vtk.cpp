@@ -51,22 +51,25 @@ VtkCellArray receiverArray() {
 }  // namespace
 
 std::string writeGeometryFiles(const std::string& runDirectory) {
-    VtkCellArray material{"material", "UInt16", {}};
-    forEachCell([&](int x, int y, int z) { appendLittleEndian(material.bytes, scene.materialGrid[x][y][z]); });
-
-    const VtkCellArray transmitter = transmitterArray(), receiver = receiverArray();
-
     const VtkImageGrid grid{
         config.nx, config.ny, config.nz,
         shortestFloatText(config.dx) + " " + shortestFloatText(config.dy) + " " + shortestFloatText(config.dz)};
-    const std::pair<std::string, std::vector<VtkCellArray>> files[] = {
-        {runDirectory + "/geometry-materials.vti", {material}},
-        {runDirectory + "/geometry-cells.vti", {transmitter, receiver}},
-    };
-    for (const auto& [path, arrays] : files) {
+    // One file at a time, each array built just before its file and handed over whole,
+    // so that no array of the grid's size is held twice.
+    const auto write = [&](const std::string& path, std::vector<VtkCellArray> arrays) {
         bool opened = false;
-        if (!writeWholeFile(path, "wb", vtkImageText(grid, arrays), opened)) return path;
-    }
+        return writeWholeFile(path, "wb", vtkImageText(grid, arrays), opened);
+    };
+    std::vector<VtkCellArray> materials(1, VtkCellArray{"material", "UInt16", {}});
+    forEachCell([&](int x, int y, int z) { appendLittleEndian(materials[0].bytes, scene.materialGrid[x][y][z]); });
+    const std::string materialsPath = runDirectory + "/geometry-materials.vti";
+    if (!write(materialsPath, std::move(materials))) return materialsPath;
+
+    std::vector<VtkCellArray> cells;
+    cells.push_back(transmitterArray());
+    cells.push_back(receiverArray());
+    const std::string cellsPath = runDirectory + "/geometry-cells.vti";
+    if (!write(cellsPath, std::move(cells))) return cellsPath;
     return "";
 }
 
