@@ -38,6 +38,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
+// Whether the chosen moment has come: the time given, or the test's condition holds.
+bool signalDue(const ChildOptions& options, double elapsedSeconds) {
+    if (options.killAfterSeconds >= 0.0 && elapsedSeconds >= options.killAfterSeconds) return true;
+    return options.signalWhen && options.signalWhen();
+}
+
 }  // namespace
 
 ChildRun runVelmoraChild(const ChildOptions& options) {
@@ -97,9 +103,7 @@ ChildRun runVelmoraChild(const ChildOptions& options) {
         if (done == pid) break;
         if (done < 0) throw std::runtime_error("wait4 failed");
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const bool signalDue = (options.killAfterSeconds >= 0.0 && elapsed >= options.killAfterSeconds) ||
-                               (options.signalNow != nullptr && options.signalNow->load());
-        if (!killed && signalDue) {
+        if (!killed && signalDue(options, elapsed)) {
             kill(pid, options.signalToSend);
             killed = true;
         } else if (!killed && elapsed >= options.timeLimitSeconds) {

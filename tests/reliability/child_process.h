@@ -3,8 +3,8 @@
 // plain shell call cannot give: the child's own peak memory, a time limit after which
 // a hang is ended, a file-size limit (a disk that cannot take a write), and a kill at
 // a chosen moment.
-#include <atomic>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,10 @@ struct ChildOptions {
     std::string executable = VELMORA_EXECUTABLE;
     std::string workingDirectory = "";             // "" for the test's own
     std::vector<int> closedDescriptors = {};       // of 0, 1, 2: closed in the child instead
-    int signalToSend = SIGKILL;                    // sent at killAfterSeconds or on signalNow
-    const std::atomic<bool>* signalNow = nullptr;  // another thread sets it to send the signal
+    int signalToSend = SIGKILL;                    // sent at killAfterSeconds or by signalWhen
+    // Asked while the child runs, until it first answers true: then `signalToSend` is sent
+    // once. It runs on the calling thread, between polls of the child.
+    std::function<bool()> signalWhen = nullptr;
 };
 
 struct ChildRun {

@@ -53,7 +53,7 @@ TEST_P(ConcurrentRunTest, SecondRunIsRefusedWhileTheFirstRuns) {
     ChildRun first;
     std::thread firstRun([&] {
         ChildOptions options{{directory}};
-        options.signalNow = &endFirst;
+        options.signalWhen = [&] { return endFirst.load(); };
         first = runVelmoraChild(options);
     });
     // The first run is under way once its stimulus record holds a line.

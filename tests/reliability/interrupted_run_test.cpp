@@ -8,12 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/reliability/child_process.h"
@@ -82,31 +80,23 @@ TEST_P(InterruptedRunTest, LeavesWholeLinesAndNamesTheStep) {
     const std::size_t headerBytes = headerEnd;
 
     const std::string directory = makeRunDirectory(largeRecords("3e-8"));
-    std::atomic<bool> sendNow{false};
     ChildOptions options{{directory}};
     options.fileSizeLimit = c.fileSizeLimit;
     options.fileSizeSignalIgnored = false;
     options.timeLimitSeconds = 120.0;
+    const auto start = std::chrono::steady_clock::now();
     if (c.signal != 0) {
         options.signalToSend = c.signal;
-        options.signalNow = &sendNow;
-    }
-    ChildRun run;
-    std::thread child([&] { run = runVelmoraChild(options); });
-    if (c.signal != 0) {
         // Once two records are on disk, the third is being written.
-        const auto start = std::chrono::steady_clock::now();
-        const auto traceBytes = [&] {
+        options.signalWhen = [&] {
             std::error_code error;
             const std::uintmax_t size = fs::file_size(directory + "/output.dat", error);
-            return error ? 0 : size;
+            const std::uintmax_t traceBytes = error ? 0 : size;
+            return traceBytes >= headerBytes + 2 * recordBytes + recordBytes / 3 ||
+                   std::chrono::steady_clock::now() - start >= std::chrono::seconds(60);
         };
-        while (traceBytes() < headerBytes + 2 * recordBytes + recordBytes / 3 &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        sendNow = true;
     }
-    child.join();
+    const ChildRun run = runVelmoraChild(options);
 
     if (c.exitCode < 0) {
         EXPECT_EQ(run.signal, c.signal);

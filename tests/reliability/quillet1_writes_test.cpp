@@ -5,13 +5,11 @@
 // written whole.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/reliability/child_process.h"
 #include "tests/support/test_support.h"
@@ -42,26 +40,20 @@ TEST_P(Quillet1WriteTest, NamesTheFailureAndKeepsTheIndexWhole) {
     if (!c.linkedToDevFull.empty() && !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const std::string directory = makeTemporaryDirectory("quillet1-faults");
     if (!c.linkedToDevFull.empty()) fs::create_symlink("/dev/full", directory + "/" + c.linkedToDevFull);
-    std::atomic<bool> sendNow{false};
     ChildOptions options;
     options.executable = QUILLET1_EXECUTABLE;
     options.workingDirectory = directory;
     options.fileSizeLimit = c.fileSizeLimit;
     options.fileSizeSignalIgnored = c.fileSizeSignalIgnored;
+    const auto start = std::chrono::steady_clock::now();
     if (c.signal != 0) {
         options.signalToSend = c.signal;
-        options.signalNow = &sendNow;
+        options.signalWhen = [&] {
+            return fs::exists(directory + "/c_000100.bob") ||
+                   std::chrono::steady_clock::now() - start >= std::chrono::seconds(30);
+        };
     }
-    ChildRun run;
-    std::thread child([&] { run = runVelmoraChild(options); });
-    if (c.signal != 0) {
-        const auto start = std::chrono::steady_clock::now();
-        while (!fs::exists(directory + "/c_000100.bob") &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        sendNow = true;
-    }
-    child.join();
+    const ChildRun run = runVelmoraChild(options);
 
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, c.exitCode);
