@@ -8,6 +8,7 @@
 #include <complex>
 
 #include "tests/run/run_directory.h"
+#include "tests/run/vtk_appended_data.h"
 
 namespace velmora::testing {
 namespace {
@@ -253,10 +254,7 @@ field = "E_x"
     // 40 x 30 x 30 cells: 2 bytes of material each after the 8-byte size.
     const std::string materials = readFile(directory + "/geometry-materials.vti");
     EXPECT_NE(materials.find("WholeExtent=\"0 40 0 30 0 30\""), std::string::npos);
-    const std::size_t data = materials.find("_", materials.find("<AppendedData")) + 1;
-    std::uint64_t size = 0;
-    for (int b = 7; b >= 0; --b) size = size * 256 + static_cast<unsigned char>(materials[data + b]);
-    EXPECT_EQ(size, 40u * 30u * 30u * 2u);
+    EXPECT_EQ(appendedArrayBytes(materials, 0), 40u * 30u * 30u * 2u);
 }
 
 }  // namespace

@@ -2,30 +2,18 @@
 // ParaView series, the list of modes, and the failure to create a file.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/run/run_fixture.h"
+#include "tests/run/vtk_appended_data.h"
 #include "tests/support/test_support.h"
 #include "velmora/output/volume_snapshot.h"
 #include "velmora/solver/field_probe.h"
 
 namespace velmora {
 namespace {
-
-// The Float32 values of the appended array that begins `offset` bytes after the "_".
-std::vector<float> appendedArray(const std::string& file, std::size_t offset) {
-    const std::size_t start = file.find("<AppendedData encoding=\"raw\">\n   _") + 34 + offset;
-    std::uint64_t bytes = 0;
-    for (int b = 0; b < 8; ++b)
-        bytes |= static_cast<std::uint64_t>(static_cast<unsigned char>(file[start + b])) << (8 * b);
-    std::vector<float> values(bytes / 4);
-    std::memcpy(values.data(), file.data() + start + 8, bytes);
-    return values;
-}
 
 class VolumeSnapshot : public testing::SmallRun {
 protected:
@@ -71,7 +59,8 @@ TEST_F(VolumeSnapshot, CellArraysOfTheChosenModesInVtkOrder) {
     const std::string end = "\n  </AppendedData>\n</VTKFile>\n";
     EXPECT_EQ(file.substr(file.size() - end.size()), end);
     EXPECT_EQ(file.size(), file.find("   _") + 4 + 2 * (8 + arrayBytes) + end.size()) << "nothing between the arrays";
-    const std::vector<float> ex = appendedArray(file, 0), total = appendedArray(file, 8 + arrayBytes);
+    const std::vector<float> ex = testing::appendedFloat32Array(file, 0),
+                             total = testing::appendedFloat32Array(file, 8 + arrayBytes);
     ASSERT_EQ(ex.size(), 120u);
     ASSERT_EQ(total.size(), 120u);
     for (int z = 0; z < 4; ++z)
