@@ -8,6 +8,7 @@ import numpy as np
 from PIL import Image
 
 from support import RunDirCase, run_tool, write_output, write_stimulus
+from velmora_plot.common import PlotError
 from velmora_plot.traces import parse_receivers, parse_selection, read_stimulus, read_traces, spectra, to_db
 
 
@@ -77,7 +78,6 @@ class TornLastLine(RunDirCase):
         cases = {
             "torn record": ("output.dat", "1.000000e-01 9.0000", lambda: read_traces(self.path("output.dat"))[1], 10),
             "torn stimulus line": ("stimulus.out", "1.000000e-01 3.0", lambda: read_stimulus(self.path("stimulus.out"))[0], 10),
-            "torn receiver number": ("output.dat", "1.00", lambda: read_traces(self.path("output.dat"))[1], 10),
         }
         for name, (file, torn, read, records) in cases.items():
             with self.subTest(name):
@@ -91,6 +91,17 @@ class TornLastLine(RunDirCase):
                 self.assertEqual(len(result), records)
                 self.assertIn(f"the last line of", err.getvalue())
                 self.assertIn(f"{file} is incomplete", err.getvalue())
+
+    def test_torn_header_leaves_no_records_and_is_refused(self):
+        # A run killed while it wrote the receiver lines of its header.
+        write_output(self.dir, [(1, 2, 3, 6), (4, 5, 6, 6)], [], np.zeros((0, 2)))
+        with open(self.path("output.dat"), "a") as out:
+            out.write("# Receiver 2 at 0.07")
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err), self.assertRaises(PlotError) as refused:
+            read_traces(self.path("output.dat"))
+        self.assertIn("output.dat holds no values", str(refused.exception))
+        self.assertIn("output.dat is incomplete", err.getvalue())
 
     def test_whole_files_give_no_warning(self):
         write_stimulus(self.dir, np.arange(3.0), np.arange(3.0))

@@ -22,8 +22,6 @@ def parse_receivers(path):
             for line in handle:
                 if not line.startswith("#"):
                     break
-                if not line.endswith("\n"):
-                    break  # a torn last line: load_table warns about it
                 match = _RECEIVER.match(line.rstrip("\n"))
                 if match:
                     g = match.groups()
@@ -41,6 +39,8 @@ def parse_receivers(path):
 
 def read_traces(path):
     """(receivers, times in s, values with one column per receiver)."""
+    # load_table first: a file whose last line is torn in the header holds header lines
+    # only, and load_table refuses it, so the header parsed below is whole.
     table = load_table(path, "receiver file")
     receivers = parse_receivers(path)
     if table.shape[1] != len(receivers) + 1:
