@@ -97,19 +97,20 @@ ChildRun runVelmoraChild(const ChildOptions& options) {
     ChildRun run;
     int status = 0;
     rusage usage{};
-    bool killed = false;
+    // The time limit holds after the chosen signal too: a child that hangs in its way out
+    // is killed and counted as hung, so that the test fails instead of waiting for ever.
+    bool signalled = false;
     for (;;) {
         const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (done < 0) throw std::runtime_error("wait4 failed");
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!killed && signalDue(options, elapsed)) {
-            kill(pid, options.signalToSend);
-            killed = true;
-        } else if (!killed && elapsed >= options.timeLimitSeconds) {
+        if (!run.hung && elapsed >= options.timeLimitSeconds) {
             kill(pid, SIGKILL);
-            killed = true;
             run.hung = true;
+        } else if (!signalled && !run.hung && signalDue(options, elapsed)) {
+            kill(pid, options.signalToSend);
+            signalled = true;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
