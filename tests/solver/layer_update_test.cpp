@@ -296,21 +296,28 @@ TEST_F(LayerUpdateTest, WithoutElectricFieldEveryMagneticPartDecaysByItsLossFact
     EXPECT_GT(lossless, 0);
 }
 
-TEST_F(LayerUpdateTest, IntegralsAccumulateDtTimesTheirPart) {
+// The integrals advance where the material conducts (the x = 0 half of the box, extended
+// into the layer) and stay as they are where it does not: nothing reads them there.
+TEST_F(LayerUpdateTest, IntegralsAccumulateDtTimesTheirPartWhereTheMaterialConducts) {
     BoxScene box;
     box.nx = box.ny = box.nz = 2;
     box.layers = 2;
-    buildScene(box);
+    box.materials = {{2.0f, 0.5f}};
+    allocateScene(box);
+    paintMaterial(0, 0, 0, 0, 1, 1, 2);
+    finishSetUp();
     const double dt = config.dt;
     PmlSlab& s = fields.pmlZHigh;
     for (std::size_t n = 0; n < s.Exz.size(); ++n) s.Exz.values[n] = 0.5f;
     const int steps = 200;
     for (int step = 0; step < steps; ++step) reference::integratePmlE();
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 6; ++b) {
-            for (int c = 0; c < 2; ++c) EXPECT_NEAR(s.ExzInt[a][b][c], steps * dt * 0.5, 1e-5 * steps * dt * 0.5);
-            EXPECT_EQ(s.ExzInt[a][b][2], 0.0f);  // the outer-face plane is not a cell
+    for (int b = 0; b < 6; ++b) {
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_NEAR(s.ExzInt[0][b][c], steps * dt * 0.5, 1e-5 * steps * dt * 0.5) << "b " << b << " c " << c;
+            EXPECT_EQ(s.ExzInt[1][b][c], 0.0f) << "free space, b " << b << " c " << c;
         }
+        EXPECT_EQ(s.ExzInt[0][b][2], 0.0f);  // the outer-face plane is not a cell
+    }
     EXPECT_EQ(s.ExzInt[0][6][0], 0.0f);
     EXPECT_EQ(s.ExyInt[1][3][1], 0.0f);
 }

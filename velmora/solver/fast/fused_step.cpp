@@ -12,7 +12,9 @@
 //    kilobytes along y, all x-planes of a tile before the next tile, so that the rows
 //    read again by the next x-plane are still in the cache: each field is read from
 //    memory once and written once per step. The time integrals of the layers are
-//    advanced in the same pass as their parts, just before the part's update.
+//    advanced in the same pass as their parts, just before the part's update, where the
+//    material conducts; elsewhere the loss term is 0, nothing reads them and they are
+//    not kept.
 //  * The x-planes are cut into contiguous chunks, a share of them for each thread, which
 //    it does first (on an idle machine a thread keeps its planes step after step); a
 //    thread that is done takes the chunks nobody has claimed. A chunk first updates the

@@ -19,6 +19,9 @@
 // Layers, electric part P split along u, driven by the magnetic component G:
 //   PInt = dt * P + PInt
 //   P = keep * P + drive * dG - loss * PInt,  dG = G - G(u-1)
+// and, in a material that does not conduct (sig = 0, so loss = 0), the integral, which
+// nothing then reads, is not kept:
+//   P = keep * P + drive * dG
 //   keep = (A - B) / (A + B),  drive = sign / (h * s * (A + B)),
 //   loss = sig * sigmaU / (eps0 * eps * (A + B)),
 //   A = T * eps, sigmaU = eps * sigma, B = (sig + sigmaU) / 2
@@ -297,7 +300,8 @@ void layerMagneticCells(int n, const LayerMagneticRow& r) {
     }
 }
 
-// The six electric parts of n cells of a layer row, one material: integral, then update.
+// The six electric parts of n cells of a layer row, one material: integral (where the
+// material conducts), then update.
 // Drivers: own Hx, Hy, Hz (their parts); Hz, Hy one cell back along x; Hz, Hx back along
 // y; Hy, Hx back along z.
 struct LayerElectricRow {
@@ -322,6 +326,15 @@ inline float electricPart(double keep, double p, double drivenTerm, double loss,
     return static_cast<float>(keep * p + drivenTerm - loss * wide(pInt));
 }
 
+// Advances a part's integral and returns its new value.
+inline float integrated(double dt, double p, float* __restrict integral, int c) {
+    const float value = static_cast<float>(dt * p + wide(integral[c]));
+    integral[c] = value;
+    return value;
+}
+
+// Conducting: a material with sig > 0, whose parts have a loss term and keep integrals.
+template <bool Conducting>
 void layerElectricCells(int n, const LayerElectricRow& r) {
     float* __restrict exy = r.e[0], * __restrict exz = r.e[1], * __restrict eyx = r.e[2];
     float* __restrict eyz = r.e[3], * __restrict ezx = r.e[4], * __restrict ezy = r.e[5];
@@ -344,28 +357,35 @@ void layerElectricCells(int n, const LayerElectricRow& r) {
         const double hx = sum(hxy, hxz, c), hy = sum(hyx, hyz, c), hz = sum(hzx, hzy, c);
         const double pxy = wide(exy[c]), pxz = wide(exz[c]), pyx = wide(eyx[c]);
         const double pyz = wide(eyz[c]), pzx = wide(ezx[c]), pzy = wide(ezy[c]);
-        const float ixy = static_cast<float>(dt * pxy + wide(exyInt[c]));
-        const float ixz = static_cast<float>(dt * pxz + wide(exzInt[c]));
-        const float iyx = static_cast<float>(dt * pyx + wide(eyxInt[c]));
-        const float iyz = static_cast<float>(dt * pyz + wide(eyzInt[c]));
-        const float izx = static_cast<float>(dt * pzx + wide(ezxInt[c]));
-        const float izy = static_cast<float>(dt * pzy + wide(ezyInt[c]));
-        exyInt[c] = ixy;
-        exzInt[c] = ixz;
-        eyxInt[c] = iyx;
-        eyzInt[c] = iyz;
-        ezxInt[c] = izx;
-        ezyInt[c] = izy;
         // Exy: +dHz along y; Exz: -dHy along z; Eyx: -dHz along x; Eyz: +dHx along z;
         // Ezx: +dHy along x; Ezy: -dHx along y.
-        exy[c] = electricPart(keepY, pxy, driveY * (hz - sum(yHz1, yHz2, c)), lossY, ixy);
-        exz[c] = electricPart(keepZ[c], pxz, -(driveZ[c] * (hy - sum(zHy1, zHy2, c))), lossZ[c], ixz);
-        eyx[c] = electricPart(keepX, pyx, -(driveX * (hz - sum(xHz1, xHz2, c))), lossX, iyx);
-        eyz[c] = electricPart(keepZ[c], pyz, driveZ[c] * (hx - sum(zHx1, zHx2, c)), lossZ[c], iyz);
-        ezx[c] = electricPart(keepX, pzx, driveX * (hy - sum(xHy1, xHy2, c)), lossX, izx);
-        ezy[c] = electricPart(keepY, pzy, -(driveY * (hx - sum(yHx1, yHx2, c))), lossY, izy);
+        const double dxy = driveY * (hz - sum(yHz1, yHz2, c)), dxz = -(driveZ[c] * (hy - sum(zHy1, zHy2, c)));
+        const double dyx = -(driveX * (hz - sum(xHz1, xHz2, c))), dyz = driveZ[c] * (hx - sum(zHx1, zHx2, c));
+        const double dzx = driveX * (hy - sum(xHy1, xHy2, c)), dzy = -(driveY * (hx - sum(yHx1, yHx2, c)));
+        if constexpr (Conducting) {
+            const float ixy = integrated(dt, pxy, exyInt, c), ixz = integrated(dt, pxz, exzInt, c);
+            const float iyx = integrated(dt, pyx, eyxInt, c), iyz = integrated(dt, pyz, eyzInt, c);
+            const float izx = integrated(dt, pzx, ezxInt, c), izy = integrated(dt, pzy, ezyInt, c);
+            exy[c] = electricPart(keepY, pxy, dxy, lossY, ixy);
+            exz[c] = electricPart(keepZ[c], pxz, dxz, lossZ[c], ixz);
+            eyx[c] = electricPart(keepX, pyx, dyx, lossX, iyx);
+            eyz[c] = electricPart(keepZ[c], pyz, dyz, lossZ[c], iyz);
+            ezx[c] = electricPart(keepX, pzx, dzx, lossX, izx);
+            ezy[c] = electricPart(keepY, pzy, dzy, lossY, izy);
+        } else {
+            exy[c] = static_cast<float>(keepY * pxy + dxy);
+            exz[c] = static_cast<float>(keepZ[c] * pxz + dxz);
+            eyx[c] = static_cast<float>(keepX * pyx + dyx);
+            eyz[c] = static_cast<float>(keepZ[c] * pyz + dyz);
+            ezx[c] = static_cast<float>(keepX * pzx + dzx);
+            ezy[c] = static_cast<float>(keepY * pzy + dzy);
+        }
     }
 }
+
+// Whether a material conducts (sig > 0): only then do its parts lose to their integrals,
+// and only then are the integrals kept.
+inline bool conducts(std::uint16_t material) { return plan.table[material].sigma != 0.0f; }
 
 void integrateCells(int n, const float* __restrict part, float* __restrict integral) {
     const double dt = plan.dtWide;
@@ -579,10 +599,19 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     rowsAt(slab, electricIntegrals, o, r.eInt);
     float* const(&part)[6] = r.e;
     float* const(&integral)[6] = r.eInt;
+    const std::uint32_t* rowRuns = plan.slabRowRunsData[static_cast<int>(seg.owner.region)];
+    const std::size_t row =
+        static_cast<std::size_t>(o.a) * static_cast<std::size_t>(slab.material.d2) + static_cast<std::size_t>(o.b);
+    const int c0 = o.c, c1 = o.c + n;
     // Entries on the low outer faces of the box (I, J or K = -L) are the wall: their
-    // integrals advance, their values are not updated.
+    // integrals advance where the material conducts, their values are not updated.
     if (I == -L || J == -L) {
-        for (int p = 0; p < 6; ++p) integrateCells(n, part[p], integral[p]);
+        for (std::uint32_t run = rowRuns[row]; run < rowRuns[row + 1]; ++run) {
+            const MaterialRun& m = plan.runsData[run];
+            const int begin = larger(m.begin, c0) - c0, end = smaller(m.end, c1) - c0;
+            if (begin < end && conducts(m.material))
+                for (int p = 0; p < 6; ++p) integrateCells(end - begin, part[p] + begin, integral[p] + begin);
+        }
         return;
     }
     rowsAt(slab, magneticParts, o, r.h);
@@ -597,10 +626,6 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     const CellOwner below = ownerOfCell(I, J, seg.K0 - 1);
     const bool ownBelow = below.slab == &slab;
 
-    const std::uint32_t* rowRuns = plan.slabRowRunsData[static_cast<int>(seg.owner.region)];
-    const std::size_t row =
-        static_cast<std::size_t>(o.a) * static_cast<std::size_t>(slab.material.d2) + static_cast<std::size_t>(o.b);
-    const int c0 = o.c, c1 = o.c + n;
     for (std::uint32_t run = rowRuns[row]; run < rowRuns[row + 1]; ++run) {
         const MaterialRun& m = plan.runsData[run];
         int begin = larger(m.begin, c0) - c0;
@@ -608,18 +633,24 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
         if (begin >= end) continue;
         const bool wallFirst = begin == 0 && seg.K0 == -L;  // the wall at K = -L
         const bool shortRun = end - begin <= plan.switches.shortRow;
+        const bool conducting = conducts(m.material);
         if (wallFirst && (m.material == perfectConductorMaterial || !shortRun)) {
-            for (int p = 0; p < 6; ++p) integrateCells(1, part[p], integral[p]);
+            if (conducting)
+                for (int p = 0; p < 6; ++p) integrateCells(1, part[p], integral[p]);
             begin = 1;
             if (begin >= end) continue;
         }
         if (m.material == perfectConductorMaterial) {  // the parts are held at 0
             for (int p = 0; p < 6; ++p) {
-                integrateCells(end - begin, part[p] + begin, integral[p] + begin);
+                if (conducting) integrateCells(end - begin, part[p] + begin, integral[p] + begin);
                 for (int c = begin; c < end; ++c) part[p][c] = 0.0f;
             }
             continue;
         }
+        const auto update = [conducting](int cells, const LayerElectricRow& rows) {
+            if (conducting) layerElectricCells<true>(cells, rows);
+            else layerElectricCells<false>(cells, rows);
+        };
         LayerElectricRow cells = r;
         cells.x = electricFactors(m.material, 0, static_cast<std::size_t>(I + L));
         cells.y = electricFactors(m.material, 1, static_cast<std::size_t>(J + L));
@@ -630,7 +661,7 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
         if (shortRun && (wallFirst || foreignFirst)) {
             // A short run stays one vector loop. Its z neighbours come from a copy whose
             // first entry is the last cell of the region below (a wall cell reads 0 and is
-            // put back afterwards: only its integrals advance).
+            // put back afterwards: only its integrals advance, where the material conducts).
             float hy1[shortRow], hy2[shortRow], hx1[shortRow], hx2[shortRow];
             if (wallFirst) {
                 hy1[0] = hy2[0] = hx1[0] = hx2[0] = 0.0f;
@@ -653,7 +684,7 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
             float* const(&wallPart)[6] = cells.e;
             float kept[6];
             for (int p = 0; p < 6; ++p) kept[p] = wallPart[p][0];
-            layerElectricCells(count, cells);
+            update(count, cells);
             if (wallFirst)
                 for (int p = 0; p < 6; ++p) wallPart[p][0] = kept[p];
             continue;
@@ -664,11 +695,11 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
             LayerElectricRow first = cells;
             first.zHy = hy.pair();
             first.zHx = hx.pair();
-            layerElectricCells(1, first);
+            update(1, first);
             cells.advance(1);
             --count;
         }
-        layerElectricCells(count, cells);
+        update(count, cells);
     }
 }
 

@@ -24,7 +24,9 @@
 //   Exy   y  Hz  +1          Eyz   z  Hx  +1
 //   Exz   z  Hy  -1          Ezx   x  Hy  +1
 //   Eyx   x  Hz  -1          Ezy   y  Hx  -1
-// Before the updates integratePmlE advances every integral: PInt = dt * P + PInt.
+// Before the updates integratePmlE advances the integrals: PInt = dt * P + PInt. In a
+// material that does not conduct (sig = 0) loss is 0: the part is updated as
+// P = keep * P + drive * dG, and its integral, which nothing would read, is not kept.
 //
 // The update visits every slab cell except local index 0 along each direction in which
 // index 0 lies on a low outer face of the box; those entries and the outer-face planes
@@ -99,6 +101,10 @@ void electricRow(float* p, const float* pInt, const std::uint16_t* material, con
         const double dG = (static_cast<double>(g1[c]) + static_cast<double>(g2[c])) - back(c);
         const double keep = (A - B) / (A + B);
         const double drive = k.sign / (k.h * s * (A + B));
+        if (sig == 0.0) {  // no loss term, no integral
+            p[c] = static_cast<float>(keep * static_cast<double>(p[c]) + drive * dG);
+            continue;
+        }
         const double loss = sig * sigmaU / (eps0 * eps * (A + B));
         p[c] = static_cast<float>(keep * static_cast<double>(p[c]) + drive * dG - loss * static_cast<double>(pInt[c]));
     }
@@ -177,15 +183,20 @@ void updateElectricComponent(const ElectricPart& first, const ElectricPart& seco
     }
 }
 
-// PInt = dt * P + PInt over the slab's cells (the outer-face planes hold 0 and are left out).
-void integrate(const Grid3& part, const Grid3& integral, const Extent3& cells, int xOrigin, double dt) {
+// PInt = dt * P + PInt over the slab's cells of conducting materials (the outer-face
+// planes hold 0 and are left out).
+void integrate(const Grid3& part, const Grid3& integral, const IndexGrid3& material, const Extent3& cells,
+               int xOrigin, double dt) {
+    const MaterialCoefficients* table = scene.materialTable.data();
     const PlaneRange owned = ownedPlanes(xOrigin, cells.x);
     for (int a = owned.begin; a < owned.end; ++a) {
         for (int b = 0; b < cells.y; ++b) {
             const float* p = part[a][b];
             float* pInt = integral[a][b];
+            const std::uint16_t* mat = material[a][b];
             for (int c = 0; c < cells.z; ++c)
-                pInt[c] = static_cast<float>(dt * static_cast<double>(p[c]) + static_cast<double>(pInt[c]));
+                if (table[mat[c]].sigma != 0.0f)
+                    pInt[c] = static_cast<float>(dt * static_cast<double>(p[c]) + static_cast<double>(pInt[c]));
         }
     }
 }
@@ -196,7 +207,7 @@ void reference::integratePmlE() {
     const double dt = static_cast<double>(config.dt);
     for (const SlabGeometry& g : slabGeometries()) {
         for (const ElectricPart* desc : {&exy, &exz, &eyx, &eyz, &ezx, &ezy})
-            integrate(g.slab->*desc->part, g.slab->*desc->integral, g.hExtent, g.origin.x, dt);
+            integrate(g.slab->*desc->part, g.slab->*desc->integral, g.slab->material, g.hExtent, g.origin.x, dt);
     }
 }
 
