@@ -118,6 +118,23 @@ inline std::uint32_t largestMagnitude(const float* __restrict values, int n) {
     return largest;
 }
 
+// Asks the cache for the next row of each stream: the rows that the sweep's next row
+// (J + 1) reads first from memory, one row stride further on (a row at the end of its
+// grid asks for nothing of use, and a prefetch never faults). A magnetic row reads up to
+// 14 such streams at once, more than the processor's own prefetcher follows. The address
+// is formed as an integer: it may lie beyond the grid.
+template <int ForWriting, std::size_t N>
+inline void prefetchNextRows(const float* const (&streams)[N], std::ptrdiff_t rowStride, int count) {
+    constexpr int floatsPerLine = 16;  // 64-byte cache lines
+    const std::ptrdiff_t rowBytes = rowStride * static_cast<std::ptrdiff_t>(sizeof(float));
+    for (const float* stream : streams) {
+        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(stream) + static_cast<std::uintptr_t>(rowBytes);
+        for (int k = 0; k < count; k += floatsPerLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(next + static_cast<std::uintptr_t>(k) * sizeof(float)),
+                               ForWriting, 3);
+    }
+}
+
 // Calls body(std::bool_constant<flag>...) for the run-time flags: the one place where a
 // run-time choice becomes a template argument of a row kernel.
 template <bool... Known, typename Body>
@@ -475,6 +492,12 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
     r.yEx = neighbourRow(slab, slab.Exy, o, up, {r.e[0], r.e[1]}, Component::Ex, n);
     r.zEy = {r.e[2] + 1, r.e[3] + 1};
     r.zEx = {r.e[0] + 1, r.e[1] + 1};
+    // The next row's magnetic parts, and the electric parts beyond it along x and y (its
+    // own electric parts were read as those of this row's neighbours).
+    const float* const own[6] = {r.h[0], r.h[1], r.h[2], r.h[3], r.h[4], r.h[5]};
+    prefetchNextRows<1>(own, slab.Hxy.d3, n);
+    const float* const beyond[8] = {r.yEx.p, r.yEx.q, r.yEz.p, r.yEz.q, r.xEz.p, r.xEz.q, r.xEy.p, r.xEy.q};
+    prefetchNextRows<0>(beyond, slab.Exy.d3, n);
     const std::size_t xIndex = static_cast<std::size_t>(I + L), yIndex = static_cast<std::size_t>(J + L);
     r.x = {plan.magneticDecayData[0][xIndex], plan.magneticDriveData[0][xIndex], 0.0};
     r.y = {plan.magneticDecayData[1][yIndex], plan.magneticDriveData[1][yIndex], 0.0};
@@ -521,6 +544,11 @@ void simMagneticSegment(int i, int j) {
     const Line ezFront = simNeighbour(Component::Ez, i, j, 1, 0), eyFront = simNeighbour(Component::Ey, i, j, 1, 0);
     const double exTop = simBeyond(Component::Ex, i, j, plan.nz), eyTop = simBeyond(Component::Ey, i, j, plan.nz);
     const std::size_t n = offsetIn(fields.Ex, i, j, 0);
+    // The next row's magnetic field, and the electric rows beyond it along x and y.
+    const float* const magnetic[3] = {fields.Hx.values + n, fields.Hy.values + n, fields.Hz.values + n};
+    const float* const electric[4] = {exUp.p, ezUp.p, ezFront.p, eyFront.p};
+    prefetchNextRows<1>(magnetic, plan.nz, plan.nz);
+    prefetchNextRows<0>(electric, plan.nz, plan.nz);
     withFlags(
         [&](auto upSplit, auto frontSplit) {
             simMagneticRow<decltype(upSplit)::value, decltype(frontSplit)::value>(
