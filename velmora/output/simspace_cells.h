@@ -1,7 +1,8 @@
 #pragma once
 // Arrays of one value per SimSpace cell of the current configuration, in the order of
-// the VTK image files: x fastest, then y, then z. The geometry check and the geometry
-// files index them by cell; every cell of a transmitter or receiver lies inside SimSpace.
+// the VTK image files: x fastest, then y, then z. The geometry check, the geometry
+// files and the volume snapshots of a distributed run index them by cell; every cell of
+// a transmitter or receiver lies inside SimSpace.
 #include <algorithm>
 #include <cstddef>
 

@@ -11,6 +11,7 @@
 #include "velmora/driver/storage/domain.h"
 #include "velmora/driver/storage/process_end.h"
 #include "velmora/driver/storage/process_group.h"
+#include "velmora/output/simspace_cells.h"
 #include "velmora/output/text_file_writer.h"
 #include "velmora/output/vtk_image_file.h"
 #include "velmora/solver/field_probe.h"
@@ -42,7 +43,7 @@ std::vector<float> distributedModeValues(int mode) {
     const std::vector<double> all = gatherToFirst(mine);
     std::vector<float> values;
     if (!writesRunFiles()) return values;
-    values.resize(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz));
+    values.resize(simSpaceCellCount());
     std::size_t at = 0;
     for (std::size_t r = 0; r + 1 < domain.cuts.size(); ++r) {
         // The SimSpace planes of process r (none for a process of x-slab planes only).
@@ -51,8 +52,7 @@ std::vector<float> distributedModeValues(int mode) {
             for (int y = 0; y < ny; ++y)
                 for (int x = first; x < end; ++x)
                     // each a float widened to double and back: exact
-                    values[(static_cast<std::size_t>(z) * ny + static_cast<std::size_t>(y)) * nx + x] =
-                        static_cast<float>(all[at++]);
+                    values[simSpaceCellIndex(x, y, z)] = static_cast<float>(all[at++]);
     }
     return values;
 }
