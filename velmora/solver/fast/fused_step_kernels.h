@@ -350,7 +350,7 @@ inline float integrated(double dt, double p, float* __restrict integral, int c) 
     return value;
 }
 
-// Conducting: a material with sig > 0, whose parts have a loss term and keep integrals.
+// Conducting: a material with sig != 0, whose parts have a loss term and keep integrals.
 template <bool Conducting>
 void layerElectricCells(int n, const LayerElectricRow& r) {
     float* __restrict exy = r.e[0], * __restrict exz = r.e[1], * __restrict eyx = r.e[2];
@@ -400,7 +400,7 @@ void layerElectricCells(int n, const LayerElectricRow& r) {
     }
 }
 
-// Whether a material conducts (sig > 0): only then do its parts lose to their integrals,
+// Whether a material conducts (sig != 0): only then do its parts lose to their integrals,
 // and only then are the integrals kept.
 inline bool conducts(std::uint16_t material) { return plan.table[material].sigma != 0.0f; }
 
