@@ -21,8 +21,10 @@ void runChunksOnStepTeam(int chunks, Work& work) {
     static Work* current = nullptr;
     current = &work;
     const int threads = omp_in_parallel() ? 1 : std::clamp(omp_get_max_threads(), 1, chunks);
+    // The work is the second call of each chunk: the first calls are empty, so waiting
+    // for a neighbour's first call never holds a thread up.
     fast::runInChunks(
-        threads, chunks, [](int chunk) { (*current)(chunk); }, [](int) {});
+        threads, chunks, [](int) {}, [](int chunk) { (*current)(chunk); });
 }
 
 // How many chunks `items` items (rows, planes) take: one per thread when there is work

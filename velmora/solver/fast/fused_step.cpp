@@ -63,11 +63,17 @@
 namespace velmora {
 
 namespace fast {
-// The program starts with the default switches; it adapts its thread count unless
+// The switches a process starts with: the defaults, and the thread count adapts unless
 // OMP_NUM_THREADS fixes it.
+FastStepSwitches startSwitches() {
+    FastStepSwitches switches;
+    switches.adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
+    return switches;
+}
+
 FastStepPlan plan = [] {
     FastStepPlan start;
-    start.switches.adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
+    start.switches = startSwitches();
     return start;
 }();
 }  // namespace fast
@@ -431,10 +437,8 @@ void invalidateFastStep() {
 }
 
 void resetFastStep() {
-    lastStep = StepVerdict{};
-    shared.chunks = 0;
-    plan = FastStepPlan{};
-    plan.switches.adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
+    invalidateFastStep();
+    plan.switches = fast::startSwitches();
 }
 
 void useBaselineKernels(bool baseline) { plan.switches.baselineKernels = baseline; }

@@ -617,6 +617,15 @@ ZFactors electricZFactors(std::uint16_t material, std::size_t index) {
     return {plan.electricKeepData[2] + n, plan.electricDriveData[2] + n, plan.electricLossData[2] + n};
 }
 
+// The cells of a material run within a segment's cells c0 <= c < c1, counted from c0
+// (none when begin >= end).
+struct RunCells {
+    int begin, end;
+};
+inline RunCells cellsOfRun(const MaterialRun& m, int c0, int c1) {
+    return {larger(m.begin, c0) - c0, smaller(m.end, c1) - c0};
+}
+
 void layerElectricSegment(int I, int J, const Segment& seg) {
     PmlSlab& slab = *seg.owner.slab;
     const int L = plan.L, n = seg.count;
@@ -636,9 +645,10 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     if (I == -L || J == -L) {
         for (std::uint32_t run = rowRuns[row]; run < rowRuns[row + 1]; ++run) {
             const MaterialRun& m = plan.runsData[run];
-            const int begin = larger(m.begin, c0) - c0, end = smaller(m.end, c1) - c0;
-            if (begin < end && conducts(m.material))
-                for (int p = 0; p < 6; ++p) integrateCells(end - begin, part[p] + begin, integral[p] + begin);
+            const RunCells cells = cellsOfRun(m, c0, c1);
+            if (cells.begin < cells.end && conducts(m.material))
+                for (int p = 0; p < 6; ++p)
+                    integrateCells(cells.end - cells.begin, part[p] + cells.begin, integral[p] + cells.begin);
         }
         return;
     }
@@ -656,8 +666,9 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
 
     for (std::uint32_t run = rowRuns[row]; run < rowRuns[row + 1]; ++run) {
         const MaterialRun& m = plan.runsData[run];
-        int begin = larger(m.begin, c0) - c0;
-        const int end = smaller(m.end, c1) - c0;
+        const RunCells span = cellsOfRun(m, c0, c1);
+        int begin = span.begin;
+        const int end = span.end;
         if (begin >= end) continue;
         const bool wallFirst = begin == 0 && seg.K0 == -L;  // the wall at K = -L
         const bool shortRun = end - begin <= plan.switches.shortRow;
@@ -676,8 +687,7 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
             continue;
         }
         const auto update = [conducting](int cells, const LayerElectricRow& rows) {
-            if (conducting) layerElectricCells<true>(cells, rows);
-            else layerElectricCells<false>(cells, rows);
+            withFlags([&](auto conducts) { layerElectricCells<decltype(conducts)::value>(cells, rows); }, conducting);
         };
         LayerElectricRow cells = r;
         cells.x = electricFactors(m.material, 0, static_cast<std::size_t>(I + L));

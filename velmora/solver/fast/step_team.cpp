@@ -117,15 +117,19 @@ private:
         return false;
     }
 
+    // first(c) of step g, if this thread is the one to claim it; true when it did it.
+    bool firstIfUnclaimed(int c, unsigned g, void (*first)(int)) {
+        const std::size_t n = static_cast<std::size_t>(c);
+        if (!claim(firstClaim_[n], g)) return false;
+        first(c);
+        publish(firstDone_[n], g);
+        return true;
+    }
+
     // first(c) of step g has returned: done here when nobody has claimed it, else awaited.
     void firstDone(int c, unsigned g, void (*first)(int)) {
-        const std::size_t n = static_cast<std::size_t>(c);
-        std::atomic<unsigned>& mark = firstDone_[n];
-        if (claim(firstClaim_[n], g)) {
-            first(c);
-            publish(mark, g);
-            return;
-        }
+        if (firstIfUnclaimed(c, g, first)) return;
+        std::atomic<unsigned>& mark = firstDone_[static_cast<std::size_t>(c)];
         wait(mark, [&] { return mark.load(std::memory_order_acquire) != g; });
     }
 
@@ -151,11 +155,7 @@ private:
         if (member >= threads) return;
         const int begin = static_cast<int>(static_cast<long long>(member) * chunks / threads);
         const int end = static_cast<int>(static_cast<long long>(member + 1) * chunks / threads);
-        for (int c = begin; c < end; ++c)
-            if (claim(firstClaim_[static_cast<std::size_t>(c)], g)) {
-                first(c);
-                publish(firstDone_[static_cast<std::size_t>(c)], g);
-            }
+        for (int c = begin; c < end; ++c) firstIfUnclaimed(c, g, first);
         for (int c = begin; c < end; ++c) secondIfUnclaimed(c, chunks, g, first, second);
         for (int k = 0; k < chunks; ++k) secondIfUnclaimed((end + k) % chunks, chunks, g, first, second);
     }
