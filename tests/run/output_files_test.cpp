@@ -131,7 +131,8 @@ TEST_F(OutputFiles, SnapshotThatCannotBeCreatedEndsTheRun) {
 
 TEST_F(OutputFiles, StimulusLinesAreFlushedAsTheyAreWritten) {
     const std::string path = directory + "/stimulus.out";
-    std::FILE* file = createStimulusRecord(path);
+    std::FILE* file = openStimulusRecord(path);
+    ASSERT_NE(file, nullptr);
     appendStimulusLine(file, path, 0.0f, 0.0f);
     appendStimulusLine(file, path, 1e-10f, 2.5f);
     EXPECT_EQ(testing::readFile(path), "0.000000e+00 0.000000e+00\n1.000000e-01 2.500000e+00\n");

@@ -30,7 +30,11 @@ protected:
     // Runs the loop for `steps` steps; returns the console output.
     std::string run(int steps) {
         config.stepCount = steps;
-        std::FILE* stimulusFile = createStimulusRecord(files.stimulusPath);
+        std::FILE* stimulusFile = openStimulusRecord(files.stimulusPath);
+        if (stimulusFile == nullptr) {
+            ADD_FAILURE() << "cannot create " << files.stimulusPath;
+            return "";
+        }
         writeReceiverHeader(files.outputPath);
         stimulus.stimulusPeak = computeStimulusPeak();
         testing::CapturedConsole console;

@@ -54,8 +54,8 @@ std::string writeGeometryFiles(const std::string& runDirectory) {
     const VtkImageGrid grid{
         config.nx, config.ny, config.nz,
         shortestFloatText(config.dx) + " " + shortestFloatText(config.dy) + " " + shortestFloatText(config.dz)};
-    // One file at a time, each array built just before its file and handed over whole,
-    // so that no array of the grid's size is held twice.
+    // One file at a time, each array built just before its file and handed over whole:
+    // at most one file's arrays and that file's text are held at once.
     const auto write = [&](const std::string& path, std::vector<VtkCellArray> arrays) {
         bool opened = false;
         return writeWholeFile(path, "wb", vtkImageText(grid, arrays), opened);

@@ -24,12 +24,6 @@ std::FILE* openStimulusRecord(const std::string& stimulusPath) {
 
 void refuseStimulusRecord(const std::string& stimulusPath) { reportStimulusFailure(stimulusPath); }
 
-std::FILE* createStimulusRecord(const std::string& stimulusPath) {
-    std::FILE* file = openStimulusRecord(stimulusPath);
-    if (file == nullptr) reportStimulusFailure(stimulusPath);
-    return file;
-}
-
 void appendStimulusLine(std::FILE* stimulusFile, const std::string& stimulusPath, float simTime, float stimulusValue) {
     const std::string line =
         formatText("%e %e\n", static_cast<double>(simTime) * 1e9, static_cast<double>(stimulusValue));

@@ -7,12 +7,10 @@
 
 namespace velmora {
 
-// Creates (truncates) the record at stimulusPath; a file that cannot be created ends
-// the run with "WARNING!!\n\nCould not write to file %s!\n\n" and exit code -1.
-std::FILE* createStimulusRecord(const std::string& stimulusPath);
-
-// The same without ending the run: nullptr when the file cannot be created (a
-// distributed run first tells every process, then all end alike).
+// Creates (truncates) the record at stimulusPath: nullptr when the file cannot be
+// created. The run then ends through refuseStimulusRecord, with "WARNING!!\n\nCould
+// not write to file %s!\n\n" and exit code -1 (a distributed run first tells every
+// process, then all end alike).
 std::FILE* openStimulusRecord(const std::string& stimulusPath);
 [[noreturn]] void refuseStimulusRecord(const std::string& stimulusPath);
 

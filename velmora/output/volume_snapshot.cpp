@@ -62,20 +62,17 @@ std::vector<float> distributedModeValues(int mode) {
 // depend on the number of threads.
 std::string modeBytes(int mode) {
     const int nx = config.nx, ny = config.ny, nz = config.nz;
-    const std::size_t planeSize = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
     std::vector<float> values;
     if (distributedRun()) {
         values = distributedModeValues(mode);
     } else {
-        values.resize(planeSize * static_cast<std::size_t>(nz));
+        values.resize(simSpaceCellCount());
         const int chunks = teamChunks(nz, values.size() >= 65536);
         auto probePlanes = [&](int chunk) {
-            for (int z = chunkStart(nz, chunks, chunk); z < chunkStart(nz, chunks, chunk + 1); ++z) {
-                float* plane = values.data() + planeSize * static_cast<std::size_t>(z);
+            for (int z = chunkStart(nz, chunks, chunk); z < chunkStart(nz, chunks, chunk + 1); ++z)
                 for (int y = 0; y < ny; ++y)
                     for (int x = 0; x < nx; ++x)
-                        plane[static_cast<std::size_t>(y) * nx + x] = static_cast<float>(probeField(x, y, z, mode));
-            }
+                        values[simSpaceCellIndex(x, y, z)] = static_cast<float>(probeField(x, y, z, mode));
         };
         runChunksOnStepTeam(chunks, probePlanes);
     }
@@ -84,7 +81,7 @@ std::string modeBytes(int mode) {
     for (std::size_t n = 0; n < values.size(); ++n) {
         std::uint32_t word = 0;
         std::memcpy(&word, &values[n], sizeof word);
-        for (int b = 0; b < 4; ++b) bytes[4 * n + b] = static_cast<char>((word >> (8 * b)) & 0xFFu);
+        storeLittleEndian(bytes, 4 * n, word);
     }
     return bytes;
 }
@@ -141,8 +138,7 @@ std::string volumeSnapshotText() {
                             formatText("%.9g %.9g %.9g", static_cast<double>(config.dx), static_cast<double>(config.dy),
                                        static_cast<double>(config.dz)),
                             true};
-    const std::uint64_t arrayBytes =
-        4ull * static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) * static_cast<std::uint64_t>(nz);
+    const std::uint64_t arrayBytes = 4ull * simSpaceCellCount();
     std::vector<VtkArrayEntry> entries;
     for (int mode : volumeOutput.modes) entries.push_back({fieldModeNames[mode], "Float32", arrayBytes});
     // One mode's values at a time, appended as they are probed, so the text is the only
