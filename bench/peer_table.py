@@ -61,7 +61,7 @@ def main():
     for (n, count) in sorted(figures):
         by = figures[(n, count)]
         v, o, m = (list(by[e].values()) for e in ("velmora", "openEMS", "MEEP"))
-        peers = {e: statistics.median(list(by[e].values())) for e in ("openEMS", "MEEP") if by[e]}
+        peers = {e: statistics.median(values) for e, values in (("openEMS", o), ("MEEP", m)) if values}
         best = max(peers, key=peers.get) if peers else None
         ratios = []
         for rnd, value in by["velmora"].items():

@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -429,8 +430,8 @@ void SceneReader::readAntennas(const toml::table& root, const char* key, bool re
         SceneCellBox cells;
         if (receivers) {
             const auto field =
-                choice(item, "field", prefix + ".field", std::vector<std::string>(fieldModeNames, fieldModeNames + 8));
-            if (field && fieldModeOf(*field) >= 0) cells.mode = fieldModeOf(*field);
+                choice(item, "field", prefix + ".field", std::vector<std::string>(std::begin(fieldModeNames), std::end(fieldModeNames)));
+            if (field) cells.mode = fieldModeOf(*field);  // one of the names: a mode 0..7
         }
         const bool point = item.contains("at");
         if (point && (item.contains("from") || item.contains("to"))) {
@@ -526,8 +527,8 @@ void SceneReader::readOutputs(const toml::table& root) {
         if (const auto cell = pointCell(*at, axis, snapshot->get("at")->source(), "outputs.snapshot.at"))
             config_.snapshotPosition = *cell;
     const auto field = choice(*snapshot, "field", "outputs.snapshot.field",
-                              std::vector<std::string>(fieldModeNames, fieldModeNames + 8));
-    if (field && fieldModeOf(*field) >= 0) config_.snapshotMode = fieldModeOf(*field);
+                              std::vector<std::string>(std::begin(fieldModeNames), std::end(fieldModeNames)));
+    if (field) config_.snapshotMode = fieldModeOf(*field);  // one of the names: a mode 0..7
 }
 
 // [outputs.volume]: every = steps between two frames, fields = the modes of each frame.
