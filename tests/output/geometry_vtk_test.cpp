@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/run/vtk_appended_data.h"
 #include "tests/support/test_support.h"
 #include "velmora/config/configuration.h"
 #include "velmora/config/configuration_state.h"
@@ -14,23 +15,6 @@
 
 namespace velmora::testing {
 namespace {
-
-// The raw blocks of a file's appended data, each without its 8-byte count.
-std::vector<std::string> appendedBlocks(const std::string& text) {
-    const std::string opening = "<AppendedData encoding=\"raw\">\n   _";
-    std::size_t at = text.find(opening);
-    if (at == std::string::npos) return {};
-    at += opening.size();
-    const std::string closing = "\n  </AppendedData>\n</VTKFile>\n";
-    std::vector<std::string> blocks;
-    while (at + 8 <= text.size() - closing.size()) {
-        std::uint64_t count = 0;
-        for (int b = 7; b >= 0; --b) count = count * 256 + static_cast<unsigned char>(text[at + b]);
-        blocks.push_back(text.substr(at + 8, count));
-        at += 8 + count;
-    }
-    return blocks;
-}
 
 template <typename Value>
 std::string littleEndianValues(const std::vector<Value>& values) {
@@ -72,11 +56,11 @@ TEST_F(GeometryFilesTest, CellArraysCountDrivesAndKeepTheFirstReceiverOfACell) {
     EXPECT_NE(materials.find("WholeExtent=\"0 3 0 2 0 2\" Origin=\"0 0 0\" Spacing=\"0.1 0.001 3e-05\""),
               std::string::npos)
         << materials;
-    const std::vector<std::string> materialBlocks = appendedBlocks(materials);
+    const std::vector<std::string> materialBlocks = appendedArrays(materials);
     ASSERT_EQ(materialBlocks.size(), 1u);
     EXPECT_EQ(materialBlocks[0], littleEndianValues<std::uint16_t>({0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0}));
 
-    const std::vector<std::string> cellBlocks = appendedBlocks(readFile(directory + "/geometry-cells.vti"));
+    const std::vector<std::string> cellBlocks = appendedArrays(readFile(directory + "/geometry-cells.vti"));
     ASSERT_EQ(cellBlocks.size(), 2u);
     EXPECT_EQ(cellBlocks[0], littleEndianValues<std::uint8_t>({0, 255, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1})) << "transmitter";
     EXPECT_EQ(cellBlocks[1], littleEndianValues<std::uint32_t>({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}))

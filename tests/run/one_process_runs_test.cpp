@@ -79,12 +79,8 @@ TEST(OneProcessRuns, TwoScenesWithTheResetBetweenWriteWhatSeparateProcessesWrite
         EXPECT_NE(separateAllocated[n], "");
         EXPECT_EQ(inProcessAllocated[n], separateAllocated[n]);
         const auto mine = filesOf(inProcess[n]), theirs = filesOf(separate[n]);
-        ASSERT_EQ(mine.size(), theirs.size());
         EXPECT_GT(mine.size(), std::size(runFiles) + 2);  // sim.cfg, the run files, snapshots
-        for (std::size_t f = 0; f < mine.size(); ++f) {
-            EXPECT_EQ(mine[f].first, theirs[f].first);
-            EXPECT_TRUE(mine[f].second == theirs[f].second) << mine[f].first << " differs";
-        }
+        expectSameRunFiles(theirs, mine);
         for (const char* name : runFiles) EXPECT_FALSE(readFile(inProcess[n] + "/" + name).empty()) << name;
     }
     for (const auto& directories : {inProcess, separate})

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 
@@ -67,6 +70,16 @@ inline std::vector<std::string> fileNames(const std::string& directory) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The same files (name and bytes, in name order), name for name and byte for byte.
+inline void expectSameRunFiles(const std::vector<std::pair<std::string, std::string>>& expected,
+                        const std::vector<std::pair<std::string, std::string>>& got) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t f = 0; f < got.size(); ++f) {
+        EXPECT_EQ(got[f].first, expected[f].first);
+        EXPECT_TRUE(got[f].second == expected[f].second) << got[f].first << " differs";
+    }
 }
 
 inline std::vector<std::string> splitLines(const std::string& text) {

@@ -62,16 +62,6 @@ std::vector<std::pair<std::string, std::string>> runFiles(const std::string& dir
     return files;
 }
 
-// The same run files, name for name and byte for byte.
-void expectSameRunFiles(const std::vector<std::pair<std::string, std::string>>& expected,
-                        const std::vector<std::pair<std::string, std::string>>& got) {
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t f = 0; f < got.size(); ++f) {
-        EXPECT_EQ(got[f].first, expected[f].first);
-        EXPECT_TRUE(got[f].second == expected[f].second) << got[f].first << " differs";
-    }
-}
-
 TEST(SceneRun, SceneAndItsWrittenConfigurationGiveByteIdenticalRunFiles) {
     const std::string directory = sceneDirectory(radioScene);
     const ProgramRun sceneRun = runWith("'" + directory + "'");

@@ -38,4 +38,22 @@ inline std::vector<float> appendedFloat32Array(const std::string& file, std::siz
     return values;
 }
 
+// The raw bytes of every array, each without its byte count, up to the closing tags
+// that end the file.
+inline std::vector<std::string> appendedArrays(const std::string& file) {
+    const std::string closing = "\n  </AppendedData>\n</VTKFile>\n";
+    if (file.size() < closing.size() || file.compare(file.size() - closing.size(), closing.size(), closing) != 0)
+        throw std::runtime_error("the file does not end with its closing tags");
+    const std::size_t first = appendedDataStart(file), end = file.size() - closing.size();
+    std::vector<std::string> arrays;
+    for (std::size_t offset = 0; first + offset < end;) {
+        const std::uint64_t bytes = appendedArrayBytes(file, offset);
+        const std::size_t start = first + offset + 8;
+        if (bytes > end - start) throw std::runtime_error("the file ends inside an array");
+        arrays.push_back(file.substr(start, bytes));
+        offset += 8 + bytes;
+    }
+    return arrays;
+}
+
 }  // namespace velmora::testing
