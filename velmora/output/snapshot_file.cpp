@@ -60,15 +60,11 @@ std::vector<double> snapshotValues(const PlaneLayout& plane) {
     const bool manyValues = cells >= 4096;
     if (!distributedRun()) {
         std::vector<double> values(cells);
-        const int chunks = teamChunks(plane.rowCount, manyValues);
-        auto probeRows = [&](int chunk) {
-            for (int row = chunkStart(plane.rowCount, chunks, chunk);
-                 row < chunkStart(plane.rowCount, chunks, chunk + 1); ++row)
-                for (int column = 0; column < plane.columnCount; ++column)
-                    values[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)] =
-                        plane.value(row, column);
-        };
-        runChunksOnStepTeam(chunks, probeRows);
+        forEachOnStepTeam(plane.rowCount, manyValues, [&](int row) {
+            for (int column = 0; column < plane.columnCount; ++column)
+                values[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)] =
+                    plane.value(row, column);
+        });
         return values;
     }
     std::vector<int> owner(cells);
@@ -88,21 +84,16 @@ std::string snapshotText(const PlaneLayout& plane, const std::vector<double>& va
     // thread, which is quicker than starting the others.
     std::vector<std::string> rows(static_cast<std::size_t>(plane.rowCount));
     const std::size_t columns = static_cast<std::size_t>(plane.columnCount);
-    const int chunks = teamChunks(plane.rowCount, values.size() >= 4096);
-    auto formatRows = [&](int chunk) {
-        for (int row = chunkStart(plane.rowCount, chunks, chunk); row < chunkStart(plane.rowCount, chunks, chunk + 1);
-             ++row) {
-            std::string& text = rows[static_cast<std::size_t>(row)];
-            char number[64];
-            for (std::size_t column = 0; column < columns; ++column) {
-                const double value = values[static_cast<std::size_t>(row) * columns + column];
-                int length = std::snprintf(number, sizeof number, "%8.6e ", value);
-                text.append(number, static_cast<std::size_t>(length));
-            }
-            text += '\n';
+    forEachOnStepTeam(plane.rowCount, values.size() >= 4096, [&](int row) {
+        std::string& text = rows[static_cast<std::size_t>(row)];
+        char number[64];
+        for (std::size_t column = 0; column < columns; ++column) {
+            const double value = values[static_cast<std::size_t>(row) * columns + column];
+            int length = std::snprintf(number, sizeof number, "%8.6e ", value);
+            text.append(number, static_cast<std::size_t>(length));
         }
-    };
-    runChunksOnStepTeam(chunks, formatRows);
+        text += '\n';
+    });
     std::string text;
     for (const std::string& row : rows) text += row;
     return text;

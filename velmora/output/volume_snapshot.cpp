@@ -67,14 +67,11 @@ std::string modeBytes(int mode) {
         values = distributedModeValues(mode);
     } else {
         values.resize(simSpaceCellCount());
-        const int chunks = teamChunks(nz, values.size() >= 65536);
-        auto probePlanes = [&](int chunk) {
-            for (int z = chunkStart(nz, chunks, chunk); z < chunkStart(nz, chunks, chunk + 1); ++z)
-                for (int y = 0; y < ny; ++y)
-                    for (int x = 0; x < nx; ++x)
-                        values[simSpaceCellIndex(x, y, z)] = static_cast<float>(probeField(x, y, z, mode));
-        };
-        runChunksOnStepTeam(chunks, probePlanes);
+        forEachOnStepTeam(nz, values.size() >= 65536, [&](int z) {
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    values[simSpaceCellIndex(x, y, z)] = static_cast<float>(probeField(x, y, z, mode));
+        });
     }
     static_assert(sizeof(float) == 4);
     std::string bytes(values.size() * sizeof(float), '\0');

@@ -39,4 +39,17 @@ inline int chunkStart(int items, int chunks, int chunk) {
     return static_cast<int>(static_cast<long long>(items) * chunk / chunks);
 }
 
+// Calls each(item) for every 0 <= item < items: in contiguous ranges of items, one per
+// thread of the team when there is work enough for it (`worthTheTeam`), else all on the
+// caller. Each call must write only what its item owns.
+template <typename Each>
+void forEachOnStepTeam(int items, bool worthTheTeam, Each&& each) {
+    const int chunks = teamChunks(items, worthTheTeam);
+    auto range = [&](int chunk) {
+        for (int item = chunkStart(items, chunks, chunk); item < chunkStart(items, chunks, chunk + 1); ++item)
+            each(item);
+    };
+    runChunksOnStepTeam(chunks, range);
+}
+
 }  // namespace velmora
