@@ -45,6 +45,7 @@
 #include "velmora/config/layer_grading.h"
 #include "velmora/driver/storage/domain.h"
 #include "velmora/solver/grading/grading_functions.h"
+#include "velmora/solver/parallel_chunks.h"
 #include "velmora/solver/slab_geometry.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -58,6 +59,19 @@ int layerDistance(int X, int N) {
     if (X < 0) return -X;
     if (X >= N) return X - N + 1;
     return 0;
+}
+
+// The planes of a slab are filled on the step's team when the slab holds this many
+// cells: below that one thread is done before the others would have woken.
+constexpr long long cellsWorthTheTeam = 32768;
+
+// Calls fill(a) for every stored plane a of a slab, each plane written by one thread.
+template <typename Fill>
+void forEachStoredPlane(const SlabGeometry& g, Fill&& fill) {
+    const PlaneRange stored = storedPlanes(g.origin.x, g.hExtent.x);
+    const int planes = stored.end - stored.begin;
+    const long long cells = static_cast<long long>(planes) * g.hExtent.y * g.hExtent.z;
+    forEachOnStepTeam(planes, cells >= cellsWorthTheTeam, [&](int plane) { fill(stored.begin + plane); });
 }
 
 struct Grading {
@@ -106,9 +120,7 @@ void extendMaterials() {
     if (nx <= 0 || ny <= 0 || nz <= 0) return;
     for (const SlabGeometry& g : slabGeometries()) {
         IndexGrid3& material = g.slab->material;
-        const PlaneRange stored = storedPlanes(g.origin.x, g.hExtent.x);
-#pragma omp parallel for schedule(static)
-        for (int a = stored.begin; a < stored.end; ++a) {
+        forEachStoredPlane(g, [&](int a) {
             const int I = std::clamp(a + g.origin.x, 0, nx - 1);
             for (int b = 0; b < g.hExtent.y; ++b) {
                 const int J = std::clamp(b + g.origin.y, 0, ny - 1);
@@ -116,7 +128,7 @@ void extendMaterials() {
                 for (int c = 0; c < g.hExtent.z; ++c)
                     row[c] = scene.materialGrid[I][J][std::clamp(c + g.origin.z, 0, nz - 1)];
             }
-        }
+        });
     }
 }
 
@@ -156,9 +168,7 @@ void setupLayerCoefficients() {
     }
     for (const SlabGeometry& g : slabGeometries()) {
         PmlSlab& slab = *g.slab;
-        const PlaneRange stored = storedPlanes(g.origin.x, g.hExtent.x);
-#pragma omp parallel for schedule(static)
-        for (int a = stored.begin; a < stored.end; ++a) {
+        forEachStoredPlane(g, [&](int a) {
             for (int b = 0; b < g.hExtent.y; ++b) {
                 for (int c = 0; c < g.hExtent.z; ++c) {
                     const int global[3] = {a + g.origin.x, b + g.origin.y, c + g.origin.z};
@@ -175,7 +185,7 @@ void setupLayerCoefficients() {
                     }
                 }
             }
-        }
+        });
     }
 }
 
