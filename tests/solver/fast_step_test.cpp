@@ -131,10 +131,18 @@ protected:
         setFastStepCellsPerThread(1.0);  // several threads even on a few cells
         setFastStepThreadAdaptation(false);
         // Both builds of the row kernels (the baseline and, where the processor has it,
-        // AVX2), with the boundary cells of short rows in the vector loop and peeled off.
-        for (const auto& [baseline, shortRow] : {std::pair{true, 64}, std::pair{false, 64}, std::pair{false, 0}}) {
+        // AVX2), with the boundary cells of short rows in the vector loop and peeled off,
+        // and the sweep in tiles of one row (each z-slab row then moves apart from the
+        // other rows of its plane by a tile of its own).
+        struct Form {
+            bool baseline;
+            int shortRow, tileRows;
+        };
+        for (const auto& [baseline, shortRow, tileRows] : {Form{true, 64, 0}, Form{false, 64, 0}, Form{false, 0, 0},
+                                                           Form{false, 64, 1}, Form{true, 0, 1}}) {
             useBaselineKernels(baseline);
             setFastStepShortRow(shortRow);
+            setFastStepTileRows(tileRows);
             for (int threads : threadCounts) {
                 restore(start);
                 omp_set_num_threads(threads);
@@ -143,7 +151,8 @@ protected:
                     const std::string difference =
                         firstDifference(expected[static_cast<std::size_t>(step)], storedState());
                     ASSERT_EQ(difference, "") << (baseline ? "baseline" : "chosen") << " kernels, short rows up to "
-                                              << shortRow << ", " << threads << " threads, step " << step;
+                                              << shortRow << ", tiles of " << tileRows << " rows, " << threads
+                                              << " threads, step " << step;
                 }
             }
         }

@@ -87,6 +87,14 @@ namespace {
 // ---------------------------------------------------------------------------------
 // The set-up: profiles, material runs, thread partition.
 
+// Rows per tile: the switch's count, else about 192 KiB of SimSpace-like data per tile
+// plane.
+int tileRowsOf(const FastStepPlan& p) {
+    if (p.switches.tileRows > 0) return p.switches.tileRows;
+    const int rowBytes = 24 * (p.nz + 2 * p.L);
+    return std::max(4, (192 * 1024) / std::max(1, rowBytes));
+}
+
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 void appendRuns(const std::uint16_t* row, int count) {
@@ -260,9 +268,7 @@ bool buildPlan() {
     const PlaneRange owned = ownedPlanes(-L, nx + 2 * L);
     plan.ownedFirst = owned.begin - L;
     plan.ownedPlanes = owned.count();
-    // Rows per tile: about 192 KiB of SimSpace-like data per tile plane.
-    const int rowBytes = 24 * (nz + 2 * L);
-    plan.tileRows = std::max(4, (192 * 1024) / std::max(1, rowBytes));
+    plan.tileRows = tileRowsOf(plan);
 
     plan.zerosData = plan.zeros.data();
     plan.negativeZerosData = plan.negativeZeros.data();
@@ -446,6 +452,11 @@ void useBaselineKernels(bool baseline) { plan.switches.baselineKernels = baselin
 void usePlainStep(bool plain) { plan.switches.plainStep = plain; }
 
 void setFastStepShortRow(int cells) { plan.switches.shortRow = std::clamp(cells, 0, fast::fastStepShortRowLimit); }
+
+void setFastStepTileRows(int rows) {
+    plan.switches.tileRows = std::max(rows, 0);
+    if (plan.applies) plan.tileRows = tileRowsOf(plan);
+}
 
 void setFastStepCellsPerThread(double cells) {
     plan.switches.cellsPerThread = cells > 0.0 ? cells : defaultCellsPerThread;

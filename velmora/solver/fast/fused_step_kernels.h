@@ -286,6 +286,14 @@ struct LayerMagneticRow {
         for (Pair* p : {&xEz, &xEy, &yEz, &yEx, &zEy, &zEx}) *p = {p->p + by, p->q + by};
         z = z.shifted(by);
     }
+    // The next row along y of the same slab, whose neighbours all lie in the slab: the
+    // magnetic parts one row stride on, the electric ones one electric row stride on. The
+    // factors along z stay.
+    void nextRow(std::ptrdiff_t hRow, std::ptrdiff_t eRow) {
+        for (float*& p : h) p += hRow;
+        for (const float*& p : e) p += eRow;
+        for (Pair* p : {&xEz, &xEy, &yEz, &yEx, &zEy, &zEx}) *p = {p->p + eRow, p->q + eRow};
+    }
 };
 
 void layerMagneticCells(int n, const LayerMagneticRow& r) {
@@ -336,6 +344,14 @@ struct LayerElectricRow {
         for (const float*& p : h) p += by;
         for (Pair* p : {&xHz, &xHy, &yHz, &yHx, &zHy, &zHx}) *p = {p->p + by, p->q + by};
         z = z.shifted(by);
+    }
+    // The next row along y of the same slab, whose neighbours all lie in the slab (as
+    // LayerMagneticRow::nextRow).
+    void nextRow(std::ptrdiff_t hRow, std::ptrdiff_t eRow) {
+        for (float*& p : e) p += eRow;
+        for (float*& p : eInt) p += eRow;
+        for (const float*& p : h) p += hRow;
+        for (Pair* p : {&xHz, &xHy, &yHz, &yHx, &zHy, &zHx}) *p = {p->p + hRow, p->q + hRow};
     }
 };
 
@@ -476,7 +492,9 @@ Pair neighbourRow(const PmlSlab& slab, const Grid3& extent, const CellOwner& her
     return pairOf(lineAt(component, next, count));
 }
 
-void layerMagneticSegment(int I, int J, const Segment& seg) {
+// The pointers and factors of the magnetic update of a layer segment (its z neighbours
+// the next values of its own rows).
+LayerMagneticRow layerMagneticRowAt(int I, int J, const Segment& seg) {
     PmlSlab& slab = *seg.owner.slab;
     const int n = seg.count, L = plan.L;
     const std::size_t zIndex = static_cast<std::size_t>(seg.K0 + L);
@@ -492,20 +510,18 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
     r.yEx = neighbourRow(slab, slab.Exy, o, up, {r.e[0], r.e[1]}, Component::Ex, n);
     r.zEy = {r.e[2] + 1, r.e[3] + 1};
     r.zEx = {r.e[0] + 1, r.e[1] + 1};
-    // The next row's magnetic parts, and the electric parts beyond it along x and y (its
-    // own electric parts were read as those of this row's neighbours).
-    const float* const own[6] = {r.h[0], r.h[1], r.h[2], r.h[3], r.h[4], r.h[5]};
-    prefetchNextRows<1>(own, slab.Hxy.d3, n);
-    const float* const beyond[8] = {r.yEx.p, r.yEx.q, r.yEz.p, r.yEz.q, r.xEz.p, r.xEz.q, r.xEy.p, r.xEy.q};
-    prefetchNextRows<0>(beyond, slab.Exy.d3, n);
     const std::size_t xIndex = static_cast<std::size_t>(I + L), yIndex = static_cast<std::size_t>(J + L);
     r.x = {plan.magneticDecayData[0][xIndex], plan.magneticDriveData[0][xIndex], 0.0};
     r.y = {plan.magneticDecayData[1][yIndex], plan.magneticDriveData[1][yIndex], 0.0};
     r.z = {plan.magneticDecayData[2] + zIndex, plan.magneticDriveData[2] + zIndex, nullptr};
-    // Within the slab the neighbour further along z is the next value of the same row
-    // (the electric extent holds the outer face); else it is the first cell of the region
-    // above, and the last cell is done on its own.
-    const CellOwner above = ownerOfCell(I, J, seg.K0 + n);
+    return r;
+}
+
+// The magnetic update of the n cells of layer row r of `slab`. Within the slab the
+// neighbour further along z is the next value of the same row (the electric extent holds
+// the outer face); else it is the first cell of the region above (`above`), and the
+// last cell is done on its own. r is as it was on return.
+void layerMagneticCellsBelow(int n, LayerMagneticRow& r, const PmlSlab& slab, const CellOwner& above) {
     if (above.slab == &slab) {
         layerMagneticCells(n, r);
         return;
@@ -526,9 +542,12 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
         ey2[c] = ey.v[1];
         ex1[c] = ex.v[0];
         ex2[c] = ex.v[1];
+        const Pair zEy = r.zEy, zEx = r.zEx;
         r.zEy = {ey1, ey2};
         r.zEx = {ex1, ex2};
         layerMagneticCells(n, r);
+        r.zEy = zEy;
+        r.zEx = zEx;
         return;
     }
     layerMagneticCells(n - 1, r);
@@ -537,6 +556,36 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
     last.zEy = ey.pair();
     last.zEx = ex.pair();
     layerMagneticCells(1, last);
+}
+
+void layerMagneticSegment(int I, int J, const Segment& seg) {
+    PmlSlab& slab = *seg.owner.slab;
+    LayerMagneticRow r = layerMagneticRowAt(I, J, seg);
+    // The next row's magnetic parts, and the electric parts beyond it along x and y (its
+    // own electric parts were read as those of this row's neighbours).
+    const float* const own[6] = {r.h[0], r.h[1], r.h[2], r.h[3], r.h[4], r.h[5]};
+    prefetchNextRows<1>(own, slab.Hxy.d3, seg.count);
+    const float* const beyond[8] = {r.yEx.p, r.yEx.q, r.yEz.p, r.yEz.q, r.xEz.p, r.xEz.q, r.xEy.p, r.xEy.q};
+    prefetchNextRows<0>(beyond, slab.Exy.d3, seg.count);
+    layerMagneticCellsBelow(seg.count, r, slab, ownerOfCell(I, J, seg.K0 + seg.count));
+}
+
+// The magnetic update of the rows (I, J0 <= J < J1) of a z-slab (from K0, L cells), all
+// of whose neighbours along x and y lie in the slab: each row is the previous one a row
+// stride on, with the factors along y of its own J. The rows lie one after the other in
+// memory, a stream the processor's own prefetcher follows.
+void zSlabMagneticRows(int I, int J0, int J1, int K0) {
+    const int L = plan.L;
+    const Segment first{K0, L, ownerOfCell(I, J0, K0)};
+    const PmlSlab& slab = *first.owner.slab;
+    LayerMagneticRow r = layerMagneticRowAt(I, J0, first);
+    const std::ptrdiff_t hRow = slab.Hxy.d3, eRow = slab.Exy.d3;
+    for (int J = J0; J < J1; ++J) {
+        const std::size_t yIndex = static_cast<std::size_t>(J + L);
+        r.y = {plan.magneticDecayData[1][yIndex], plan.magneticDriveData[1][yIndex], 0.0};
+        layerMagneticCellsBelow(L, r, slab, ownerOfCell(I, J, K0 + L));
+        r.nextRow(hRow, eRow);
+    }
 }
 
 void simMagneticSegment(int i, int j) {
@@ -558,11 +607,17 @@ void simMagneticSegment(int i, int j) {
         exUp.q != nullptr, ezFront.q != nullptr);
 }
 
-void magneticRow(int I, int J) {
+inline bool inZSlab(const Segment& seg) {
+    return seg.owner.region == Region::pmlZLow || seg.owner.region == Region::pmlZHigh;
+}
+
+// The magnetic update of row (I, J), but for its z-slab segments when skipZSlabs (they
+// are done by zSlabMagneticRows).
+void magneticRow(int I, int J, bool skipZSlabs) {
     Segment segment[3];
     rowSegments(I, J, I + 1, segment);
     for (const Segment& seg : segment) {
-        if (seg.count == 0) continue;
+        if (seg.count == 0 || (skipZSlabs && inZSlab(seg))) continue;
         if (seg.owner.slab == nullptr) simMagneticSegment(I, J);
         else layerMagneticSegment(I, J, seg);
     }
@@ -626,32 +681,30 @@ inline RunCells cellsOfRun(const MaterialRun& m, int c0, int c1) {
     return {larger(m.begin, c0) - c0, smaller(m.end, c1) - c0};
 }
 
-void layerElectricSegment(int I, int J, const Segment& seg) {
+// The material runs of a layer segment, with their first entry in the slab's table of
+// row runs (the runs of the segment's slab row).
+struct SegmentRuns {
+    std::uint32_t first, last;
+    int c0, c1;  // the segment's cells along the slab row
+};
+
+SegmentRuns segmentRuns(const Segment& seg) {
+    const CellOwner& o = seg.owner;
+    const std::uint32_t* rowRuns = plan.slabRowRunsData[static_cast<int>(o.region)];
+    const std::size_t row =
+        static_cast<std::size_t>(o.a) * static_cast<std::size_t>(o.slab->material.d2) + static_cast<std::size_t>(o.b);
+    return {rowRuns[row], rowRuns[row + 1], o.c, o.c + seg.count};
+}
+
+// The pointers of the electric update of a layer segment that does not lie on a low outer
+// face along x or y (its z neighbours the previous values of its own rows).
+LayerElectricRow layerElectricRowAt(int I, int J, const Segment& seg) {
     PmlSlab& slab = *seg.owner.slab;
-    const int L = plan.L, n = seg.count;
-    const std::size_t zIndex = static_cast<std::size_t>(seg.K0 + L);
+    const int n = seg.count;
     const CellOwner& o = seg.owner;
     LayerElectricRow r;
     rowsAt(slab, electricParts, o, r.e);
     rowsAt(slab, electricIntegrals, o, r.eInt);
-    float* const(&part)[6] = r.e;
-    float* const(&integral)[6] = r.eInt;
-    const std::uint32_t* rowRuns = plan.slabRowRunsData[static_cast<int>(seg.owner.region)];
-    const std::size_t row =
-        static_cast<std::size_t>(o.a) * static_cast<std::size_t>(slab.material.d2) + static_cast<std::size_t>(o.b);
-    const int c0 = o.c, c1 = o.c + n;
-    // Entries on the low outer faces of the box (I, J or K = -L) are the wall: their
-    // integrals advance where the material conducts, their values are not updated.
-    if (I == -L || J == -L) {
-        for (std::uint32_t run = rowRuns[row]; run < rowRuns[row + 1]; ++run) {
-            const MaterialRun& m = plan.runsData[run];
-            const RunCells cells = cellsOfRun(m, c0, c1);
-            if (cells.begin < cells.end && conducts(m.material))
-                for (int p = 0; p < 6; ++p)
-                    integrateCells(cells.end - cells.begin, part[p] + cells.begin, integral[p] + cells.begin);
-        }
-        return;
-    }
     rowsAt(slab, magneticParts, o, r.h);
     // The rows back along x and y.
     const CellOwner back = ownerOfCell(I - 1, J, seg.K0), down = ownerOfCell(I, J - 1, seg.K0);
@@ -661,12 +714,20 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
     r.yHx = neighbourRow(slab, slab.Hxy, o, down, {r.h[0], r.h[1]}, Component::Hx, n);
     r.zHy = {r.h[2] - 1, r.h[3] - 1};
     r.zHx = {r.h[0] - 1, r.h[1] - 1};
-    const CellOwner below = ownerOfCell(I, J, seg.K0 - 1);
-    const bool ownBelow = below.slab == &slab;
+    return r;
+}
 
-    for (std::uint32_t run = rowRuns[row]; run < rowRuns[row + 1]; ++run) {
+// The electric update of the material runs of layer row r (segment seg of row (I, J));
+// `below` is the cell below the segment's first. r is as it was on return, but for its
+// factors.
+void layerElectricRuns(LayerElectricRow& r, int I, int J, const Segment& seg, const CellOwner& below) {
+    const int L = plan.L;
+    const std::size_t zIndex = static_cast<std::size_t>(seg.K0 + L);
+    const bool ownBelow = below.slab == seg.owner.slab;
+    const SegmentRuns runs = segmentRuns(seg);
+    for (std::uint32_t run = runs.first; run < runs.last; ++run) {
         const MaterialRun& m = plan.runsData[run];
-        const RunCells span = cellsOfRun(m, c0, c1);
+        const RunCells span = cellsOfRun(m, runs.c0, runs.c1);
         int begin = span.begin;
         const int end = span.end;
         if (begin >= end) continue;
@@ -675,98 +736,186 @@ void layerElectricSegment(int I, int J, const Segment& seg) {
         const bool conducting = conducts(m.material);
         if (wallFirst && (m.material == perfectConductorMaterial || !shortRun)) {
             if (conducting)
-                for (int p = 0; p < 6; ++p) integrateCells(1, part[p], integral[p]);
+                for (int p = 0; p < 6; ++p) integrateCells(1, r.e[p], r.eInt[p]);
             begin = 1;
             if (begin >= end) continue;
         }
         if (m.material == perfectConductorMaterial) {  // the parts are held at 0
             for (int p = 0; p < 6; ++p) {
-                if (conducting) integrateCells(end - begin, part[p] + begin, integral[p] + begin);
-                for (int c = begin; c < end; ++c) part[p][c] = 0.0f;
+                if (conducting) integrateCells(end - begin, r.e[p] + begin, r.eInt[p] + begin);
+                for (int c = begin; c < end; ++c) r.e[p][c] = 0.0f;
             }
             continue;
         }
         const auto update = [conducting](int cells, const LayerElectricRow& rows) {
             withFlags([&](auto conducts) { layerElectricCells<decltype(conducts)::value>(cells, rows); }, conducting);
         };
-        LayerElectricRow cells = r;
-        cells.x = electricFactors(m.material, 0, static_cast<std::size_t>(I + L));
-        cells.y = electricFactors(m.material, 1, static_cast<std::size_t>(J + L));
-        cells.z = electricZFactors(m.material, zIndex);
-        cells.advance(begin);
-        int count = end - begin;
-        const bool foreignFirst = begin == 0 && !ownBelow && !wallFirst;
-        if (shortRun && (wallFirst || foreignFirst)) {
-            // A short run stays one vector loop. Its z neighbours come from a copy whose
-            // first entry is the last cell of the region below (a wall cell reads 0 and is
-            // put back afterwards: only its integrals advance, where the material conducts).
-            float hy1[shortRow], hy2[shortRow], hx1[shortRow], hx2[shortRow];
-            if (wallFirst) {
-                hy1[0] = hy2[0] = hx1[0] = hx2[0] = 0.0f;
-            } else {
-                const PairValue hy(pairOf(lineAt(Component::Hy, below, 1))),
-                    hx(pairOf(lineAt(Component::Hx, below, 1)));
-                hy1[0] = hy.v[0];
-                hy2[0] = hy.v[1];
-                hx1[0] = hx.v[0];
-                hx2[0] = hx.v[1];
-            }
-            for (int k = 1; k < count; ++k) {
-                hy1[k] = cells.h[2][k - 1];
-                hy2[k] = cells.h[3][k - 1];
-                hx1[k] = cells.h[0][k - 1];
-                hx2[k] = cells.h[1][k - 1];
-            }
-            cells.zHy = {hy1, hy2};
-            cells.zHx = {hx1, hx2};
-            float* const(&wallPart)[6] = cells.e;
+        r.x = electricFactors(m.material, 0, static_cast<std::size_t>(I + L));
+        r.y = electricFactors(m.material, 1, static_cast<std::size_t>(J + L));
+        r.z = electricZFactors(m.material, zIndex);
+        // r moves to the run's first cell, and back after the run (most rows are one run,
+        // from their first cell).
+        if (begin != 0) r.advance(begin);
+        int moved = begin, count = end - begin;
+        const auto moveBack = [&r, &moved] {
+            if (moved != 0) r.advance(-moved);
+        };
+        const Pair zHy = r.zHy, zHx = r.zHx;
+        if (shortRun && wallFirst) {
+            // A short run stays one vector loop, its wall cell included: the cell's values
+            // are put back afterwards (only its integrals advance, where the material
+            // conducts), so the value it reads below, the last of the slab's previous row,
+            // has no effect.
             float kept[6];
-            for (int p = 0; p < 6; ++p) kept[p] = wallPart[p][0];
-            update(count, cells);
-            if (wallFirst)
-                for (int p = 0; p < 6; ++p) wallPart[p][0] = kept[p];
+            for (int p = 0; p < 6; ++p) kept[p] = r.e[p][0];
+            update(count, r);
+            for (int p = 0; p < 6; ++p) r.e[p][0] = kept[p];
+            moveBack();
+            continue;
+        }
+        const bool foreignFirst = begin == 0 && !ownBelow && !wallFirst;
+        if (shortRun && foreignFirst) {
+            // A short run stays one vector loop. Its z neighbours come from a copy whose
+            // first entry is the last cell of the region below.
+            float hy1[shortRow], hy2[shortRow], hx1[shortRow], hx2[shortRow];
+            const PairValue hy(pairOf(lineAt(Component::Hy, below, 1))), hx(pairOf(lineAt(Component::Hx, below, 1)));
+            hy1[0] = hy.v[0];
+            hy2[0] = hy.v[1];
+            hx1[0] = hx.v[0];
+            hx2[0] = hx.v[1];
+            for (int k = 1; k < count; ++k) {
+                hy1[k] = r.h[2][k - 1];
+                hy2[k] = r.h[3][k - 1];
+                hx1[k] = r.h[0][k - 1];
+                hx2[k] = r.h[1][k - 1];
+            }
+            r.zHy = {hy1, hy2};
+            r.zHx = {hx1, hx2};
+            update(count, r);
+            r.zHy = zHy;
+            r.zHx = zHx;
+            moveBack();
             continue;
         }
         if (foreignFirst) {
             // The first cell reads the region below along z.
             const PairValue hy(pairOf(lineAt(Component::Hy, below, 1))), hx(pairOf(lineAt(Component::Hx, below, 1)));
-            LayerElectricRow first = cells;
-            first.zHy = hy.pair();
-            first.zHx = hx.pair();
-            update(1, first);
-            cells.advance(1);
+            r.zHy = hy.pair();
+            r.zHx = hx.pair();
+            update(1, r);
+            r.zHy = zHy;
+            r.zHx = zHx;
+            r.advance(1);
+            ++moved;
             --count;
         }
-        update(count, cells);
+        update(count, r);
+        moveBack();
+    }
+}
+
+void layerElectricSegment(int I, int J, const Segment& seg) {
+    const int L = plan.L;
+    // Entries on the low outer faces of the box (I, J or K = -L) are the wall: their
+    // integrals advance where the material conducts, their values are not updated.
+    if (I == -L || J == -L) {
+        PmlSlab& slab = *seg.owner.slab;
+        float* part[6];
+        float* integral[6];
+        rowsAt(slab, electricParts, seg.owner, part);
+        rowsAt(slab, electricIntegrals, seg.owner, integral);
+        const SegmentRuns runs = segmentRuns(seg);
+        for (std::uint32_t run = runs.first; run < runs.last; ++run) {
+            const MaterialRun& m = plan.runsData[run];
+            const RunCells cells = cellsOfRun(m, runs.c0, runs.c1);
+            if (cells.begin < cells.end && conducts(m.material))
+                for (int p = 0; p < 6; ++p)
+                    integrateCells(cells.end - cells.begin, part[p] + cells.begin, integral[p] + cells.begin);
+        }
+        return;
+    }
+    LayerElectricRow r = layerElectricRowAt(I, J, seg);
+    layerElectricRuns(r, I, J, seg, ownerOfCell(I, J, seg.K0 - 1));
+}
+
+// The electric update of the rows (I, J0 <= J < J1) of a z-slab (from K0, L cells), all
+// of whose neighbours back along x and y lie in the slab, as zSlabMagneticRows. The row
+// on the low outer face along y (J = -L) is the wall.
+void zSlabElectricRows(int I, int J0, int J1, int K0) {
+    const int L = plan.L;
+    int J = J0;
+    if (J == -L) {
+        layerElectricSegment(I, J, {K0, L, ownerOfCell(I, J, K0)});
+        ++J;
+    }
+    if (J >= J1) return;
+    const Segment first{K0, L, ownerOfCell(I, J, K0)};
+    const PmlSlab& slab = *first.owner.slab;
+    LayerElectricRow r = layerElectricRowAt(I, J, first);
+    const std::ptrdiff_t hRow = slab.Hxy.d3, eRow = slab.Exy.d3;
+    for (; J < J1; ++J) {
+        layerElectricRuns(r, I, J, {K0, L, ownerOfCell(I, J, K0)}, ownerOfCell(I, J, K0 - 1));
+        r.nextRow(hRow, eRow);
     }
 }
 
 // Returns the largest magnitude pattern of the SimSpace values stored (0 for slab rows).
-std::uint32_t electricRow(int I, int J) {
+// The electric update of row (I, J), but for its z-slab segments when skipZSlabs (they
+// are done by zSlabElectricRows).
+std::uint32_t electricRow(int I, int J, bool skipZSlabs) {
     Segment segment[3];
     rowSegments(I, J, I - 1, segment);
     std::uint32_t largest = 0;
     for (const Segment& seg : segment) {
-        if (seg.count == 0) continue;
+        if (seg.count == 0 || (skipZSlabs && inZSlab(seg))) continue;
         if (seg.owner.slab == nullptr) largest = simElectricSegment(I, J);
         else layerElectricSegment(I, J, seg);
     }
     return largest;
 }
 
+// Whether the z-slab rows of plane I are updated apart, a tile of them at once: where I
+// and the plane the update reads along x (neighbourI) both cross the z-slabs.
+inline bool zSlabsApart(int I, int neighbourI) {
+    return plan.L > 0 && I >= 0 && I < plan.nx && neighbourI >= 0 && neighbourI < plan.nx;
+}
+
+void zSlabsMagnetic(int I, int J0, int J1) {
+    zSlabMagneticRows(I, J0, J1, -plan.L);
+    zSlabMagneticRows(I, J0, J1, plan.nz);
+}
+
+void zSlabsElectric(int I, int J0, int J1) {
+    zSlabElectricRows(I, J0, J1, -plan.L);
+    zSlabElectricRows(I, J0, J1, plan.nz);
+}
+
 // The rows of the x-planes I0 <= I < I1 in tiles along y; the magnetic update of the
-// last plane is already done when lastPlaneDone.
+// last plane is already done when lastPlaneDone. Where the z-slab rows of a plane are
+// updated apart, their magnetic update comes before the other rows of the tile and their
+// electric update after them. That keeps the order of every value: the magnetic
+// update of a z-slab cell reads electric values of its own row and of the rows
+// further on along x and y, all still old before the tile, and along z of SimSpace's
+// first cell (the z-low slab), updated later in the tile; the electric update of a z-slab
+// cell reads magnetic values of its own row and the rows back along x and y, all new after
+// the tile, and along z of SimSpace's last cell (the z-high slab), updated in the tile.
+// No other row reads a z-slab value that these moves make newer or older.
 std::uint32_t sweepPlanes(int I0, int I1, bool lastPlaneDone) {
     const int J0 = -plan.L, J1 = plan.ny + plan.L;
     std::uint32_t largest = 0;
     for (int T0 = J0; T0 < J1; T0 += plan.tileRows) {
         const int T1 = smaller(T0 + plan.tileRows, J1);
-        for (int I = I0; I < I1; ++I)
+        for (int I = I0; I < I1; ++I) {
+            const bool magnetic = !(lastPlaneDone && I == I1 - 1);
+            const bool zMagneticApart = magnetic && zSlabsApart(I, I + 1), zElectricApart = zSlabsApart(I, I - 1);
+            if (zMagneticApart) zSlabsMagnetic(I, T0, T1);
             for (int J = T0; J < T1; ++J) {
-                if (!(lastPlaneDone && I == I1 - 1)) magneticRow(I, J);
-                const std::uint32_t row = electricRow(I, J);
+                if (magnetic) magneticRow(I, J, zMagneticApart);
+                const std::uint32_t row = electricRow(I, J, zElectricApart);
                 largest = row > largest ? row : largest;
             }
+            if (zElectricApart) zSlabsElectric(I, T0, T1);
+        }
     }
     return largest;
 }
@@ -776,7 +925,10 @@ std::uint32_t sweepPlanes(int I0, int I1, bool lastPlaneDone) {
 std::uint32_t sweep(int I0, int I1, bool lastPlaneDone) { return sweepPlanes(I0, I1, lastPlaneDone); }
 
 void magneticPlane(int I) {
-    for (int J = -plan.L; J < plan.ny + plan.L; ++J) magneticRow(I, J);
+    const int J0 = -plan.L, J1 = plan.ny + plan.L;
+    const bool zApart = zSlabsApart(I, I + 1);
+    if (zApart) zSlabsMagnetic(I, J0, J1);
+    for (int J = J0; J < J1; ++J) magneticRow(I, J, zApart);
 }
 
 }  // namespace velmora::fast::VELMORA_KERNEL_SET

@@ -23,6 +23,7 @@ struct MaterialRun {
 struct FastStepSwitches {
     bool baselineKernels = false;          // the baseline build even where AVX2 runs
     int shortRow = fastStepShortRowLimit;  // rows up to this many cells in one vector loop
+    int tileRows = 0;                      // rows per tile along y (0: about 192 KiB of rows)
     double cellsPerThread = 16384.0;       // the fewest padded cells per thread
     bool adaptThreads = true;              // adapt the thread count (off with OMP_NUM_THREADS)
     bool plainStep = false;                // the plain operations instead (--plain-step)
