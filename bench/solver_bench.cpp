@@ -7,7 +7,7 @@
 // Each case is repeated and the median printed.
 //
 //   velmora_bench [--sizes 64,128,200] [--layers 8,0] [--threads 1,2,4,8,all]
-//                 [--reps 5] [--work 4e8] [--adapt]
+//                 [--reps 5] [--work 4e8] [--adapt] [--tile-rows N]
 //   velmora_bench --program VELMORA RUNDIR [--reps 3] [--threads ...]
 //       times the whole program on a run directory instead.
 #include <omp.h>
@@ -39,6 +39,7 @@ struct Options {
     double workPerRepetition = 4e8;  // cell updates per timed repetition
     std::string program, runDirectory;
     bool adapt = false;  // let the step choose its thread count (the program's default)
+    int tileRows = 0;    // rows per tile of the step's sweep (0: the step's own choice)
 };
 
 std::vector<int> parseList(const std::string& text) {
@@ -61,6 +62,7 @@ Options parseOptions(int argc, char** argv) {
         else if (flag == "--reps" && hasValue) options.repetitions = std::max(1, std::atoi(argv[++i]));
         else if (flag == "--work" && hasValue) options.workPerRepetition = std::atof(argv[++i]);
         else if (flag == "--adapt") options.adapt = true;
+        else if (flag == "--tile-rows" && hasValue) options.tileRows = std::max(0, std::atoi(argv[++i]));
         else if (flag == "--program" && i + 2 < argc) {
             options.program = argv[++i];
             options.runDirectory = argv[++i];
@@ -74,9 +76,10 @@ Options parseOptions(int argc, char** argv) {
 
 // Each case on exactly the threads it names, unless --adapt: then the step starts on
 // that many and adapts as the program does.
-void buildScene(int interior, int layers, bool adapt) {
+void buildScene(int interior, int layers, bool adapt, int tileRows) {
     resetProcessState();
     setFastStepThreadAdaptation(adapt);
+    setFastStepTileRows(tileRows);
     config.nx = config.ny = config.nz = interior;
     config.pmlLayers = layers;
     config.dx = config.dy = config.dz = 0.005f;
@@ -115,7 +118,7 @@ void benchmarkSolver(const Options& options) {
             const double paddedCells = std::pow(static_cast<double>(box), 3.0);
             const double interiorCells = std::pow(static_cast<double>(interior), 3.0);
             const int steps = std::max(5, static_cast<int>(options.workPerRepetition / paddedCells));
-            buildScene(interior, layers, options.adapt);
+            buildScene(interior, layers, options.adapt, options.tileRows);
             for (int threads : options.threadCounts) {
                 omp_set_num_threads(threads);
                 secondsFor(2);  // warm caches and thread pool
