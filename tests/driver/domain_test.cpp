@@ -16,7 +16,7 @@ namespace velmora {
 namespace {
 
 TEST(DomainCuts, ContiguousRangesOfAboutEqualWorkWithAtLeastOnePlaneEach) {
-    // 10 x 6 x 5 cells, 3 layers: planes -3..12; a layer plane costs three times a cell.
+    // 10 x 6 x 5 cells, 3 layers: planes -3..12.
     const int nx = 10, ny = 6, nz = 5, L = 3;
     for (int parts = 1; parts <= nx + 2 * L; ++parts) {
         const std::vector<int> cuts = cutsByWork(-L, nx + L, parts, nx, ny, nz, L);
@@ -27,11 +27,12 @@ TEST(DomainCuts, ContiguousRangesOfAboutEqualWorkWithAtLeastOnePlaneEach) {
     }
     // Two parts of a symmetric box cut in the middle.
     EXPECT_EQ(cutsByWork(-L, nx + L, 2, nx, ny, nz, L)[1], 5);
-    // In a 20^3 box with 4 layers a layer plane costs about 1.5 SimSpace planes, so a
-    // four-way cut gives the outer parts fewer planes than the inner ones.
-    const std::vector<int> four = cutsByWork(-4, 24, 4, 20, 20, 20, 4);
-    EXPECT_LT(four[1] - four[0], four[2] - four[1]);
-    EXPECT_LT(four[4] - four[3], four[3] - four[2]);
+    // In a 40^3 box with 8 layers an x-slab plane (3136 cells of whole layer rows) costs
+    // less than a plane crossing SimSpace (1600 SimSpace cells and 1536 cells of short
+    // layer rows), so a four-way cut gives the outer parts more planes than the inner ones.
+    const std::vector<int> four = cutsByWork(-8, 48, 4, 40, 40, 40, 8);
+    EXPECT_GT(four[1] - four[0], four[2] - four[1]);
+    EXPECT_GT(four[4] - four[3], four[3] - four[2]);
 }
 
 TEST(DomainPlanes, OwnedPlanesAndOneGhostOnEachSideInEveryGridsOwnIndices) {

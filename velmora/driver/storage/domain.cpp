@@ -33,9 +33,9 @@ PlaneRange intersect(int first, int end, int origin, int d1) {
 
 double planeWork(int I, int nx, int ny, int nz, int L) {
     const double boxRow = (static_cast<double>(ny) + 2.0 * L) * (static_cast<double>(nz) + 2.0 * L);
-    const bool layerPlane = I < 0 || I >= nx;
-    const double sim = layerPlane ? 0.0 : static_cast<double>(ny) * nz;
-    return sim + 3.0 * (boxRow - sim);
+    if (I < 0 || I >= nx) return xSlabCellWork * boxRow;
+    const double sim = static_cast<double>(ny) * nz;
+    return sim + crossingLayerCellWork * (boxRow - sim);
 }
 
 std::vector<int> cutsByWork(int begin, int end, int parts, int nx, int ny, int nz, int L) {

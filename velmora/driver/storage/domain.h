@@ -65,8 +65,14 @@ PlaneRange storedMaterialPlanes();
 bool ownsPlane(int I);
 int ownerOfPlane(int I);
 
-// The work of a step on global x-plane I: a layer cell costs about three SimSpace cells
-// (twelve parts, six integrals, divisions).
+// The work of a step on global x-plane I, in SimSpace cell updates. A layer cell holds
+// twelve parts; in an x-plane that crosses SimSpace (the short z-slab rows and the y-slab
+// rows, each with its own boundary cells) it costs about 3.4 SimSpace cells, in an x-slab
+// plane (whole rows of nz + 2L cells, one loop each) about 1.7: the times of the fast
+// step's chunks at padded 64^3, 128^3 and 200^3 with 8 layers fit these within a few
+// percent.
+inline constexpr double crossingLayerCellWork = 3.4;
+inline constexpr double xSlabCellWork = 1.7;
 double planeWork(int I, int nx, int ny, int nz, int L);
 
 // Contiguous ranges of about equal work over the global planes [begin, end) for `parts`
