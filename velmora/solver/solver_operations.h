@@ -76,8 +76,9 @@ void useBaselineKernels(bool baseline);
 // run the peeled form on small grids.
 void setFastStepShortRow(int cells);
 
-// The rows along y of a tile of the step's sweep (0, the default: about 192 KiB of rows).
-// Tests set 1 to make every row a tile of its own. Takes effect at the next step.
+// The rows along y of a tile of the step's sweep (0, the default: chosen by the cache and
+// the thread count). Tests set 1 to make every row a tile of its own. Takes effect at the
+// next step.
 void setFastStepTileRows(int rows);
 
 namespace reference {

@@ -23,7 +23,7 @@ struct MaterialRun {
 struct FastStepSwitches {
     bool baselineKernels = false;          // the baseline build even where AVX2 runs
     int shortRow = fastStepShortRowLimit;  // rows up to this many cells in one vector loop
-    int tileRows = 0;                      // rows per tile along y (0: about 192 KiB of rows)
+    int tileRows = 0;                      // rows per tile along y (0: by the cache, fused_step.cpp)
     double cellsPerThread = 16384.0;       // the fewest padded cells per thread
     bool adaptThreads = true;              // adapt the thread count (off with OMP_NUM_THREADS)
     bool plainStep = false;                // the plain operations instead (--plain-step)
@@ -80,7 +80,8 @@ struct FastStepPlan {
     std::vector<float> zeros;                   // a row of +0: the wall beyond the box
     std::vector<float> negativeZeros;           // a row of -0: the second part of a total
     int ownedFirst = 0, ownedPlanes = 0;        // the x-planes this process sweeps: I from ownedFirst
-    int tileRows = 1;
+    int tileRows = 1;                           // rows per tile of the step under way
+    long cacheBytes = 8L << 20;                 // the shared last-level cache
 
     // The same tables as raw pointers, for the kernels.
     const float* zerosData = nullptr;
