@@ -114,7 +114,8 @@ int tileRowsOf(const FastStepPlan& p, int threads) {
     if (p.switches.tileRows > 0) return p.switches.tileRows;
     const long rowBytes = 24L * std::max(1, p.nz + 2 * p.L);
     const long tileBytes = std::max(192L << 10, p.cacheBytes / (4L * std::max(1, threads)));
-    return static_cast<int>(std::clamp(tileBytes / rowBytes, 4L, static_cast<long>(p.ny + 2 * p.L)));
+    const long rows = std::max(4L, tileBytes / rowBytes);
+    return static_cast<int>(std::min(rows, static_cast<long>(std::max(1, p.ny + 2 * p.L))));
 }
 
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
