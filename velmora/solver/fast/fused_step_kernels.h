@@ -574,13 +574,35 @@ void layerMagneticSegment(int I, int J, const Segment& seg) {
 // of whose neighbours along x and y lie in the slab: each row is the previous one a row
 // stride on, with the factors along y of its own J. The rows lie one after the other in
 // memory, a stream the processor's own prefetcher follows.
+// Asks the cache for the electric values that the last cell of z-low row (I, J) reads
+// above it, at K = 0 in SimSpace or a y-slab: one value per row and component, which no
+// stream of the z-slab pass brings in.
+void prefetchCellsAbove(int I, int J) {
+    if (J >= 0 && J < plan.ny) {
+        const std::size_t n = offsetIn(fields.Ex, I, J, 0);
+        __builtin_prefetch(fields.Ex.values + n);
+        __builtin_prefetch(fields.Ey.values + n);
+        return;
+    }
+    const CellOwner above = ownerOfCell(I, J, 0);
+    for (Component component : {Component::Ex, Component::Ey}) {
+        const Line line = lineAt(component, above, 1);
+        __builtin_prefetch(line.p);
+        if (line.q != nullptr) __builtin_prefetch(line.q);
+    }
+}
+
 void zSlabMagneticRows(int I, int J0, int J1, int K0) {
     const int L = plan.L;
     const Segment first{K0, L, ownerOfCell(I, J0, K0)};
     const PmlSlab& slab = *first.owner.slab;
     LayerMagneticRow r = layerMagneticRowAt(I, J0, first);
     const std::ptrdiff_t hRow = slab.Hxy.d3, eRow = slab.Exy.d3;
+    constexpr int rowsAhead = 8;
+    if (K0 < 0)
+        for (int J = J0; J < smaller(J0 + rowsAhead, J1); ++J) prefetchCellsAbove(I, J);
     for (int J = J0; J < J1; ++J) {
+        if (K0 < 0 && J + rowsAhead < J1) prefetchCellsAbove(I, J + rowsAhead);
         const std::size_t yIndex = static_cast<std::size_t>(J + L);
         r.y = {plan.magneticDecayData[1][yIndex], plan.magneticDriveData[1][yIndex], 0.0};
         layerMagneticCellsBelow(L, r, slab, ownerOfCell(I, J, K0 + L));
