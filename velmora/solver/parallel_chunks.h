@@ -1,9 +1,9 @@
 #pragma once
 // Work split into chunks that run on the threads of the fast step's team, for the loops
-// beside the step (the finiteness scan, the rows of snapshot and volume files). OpenMP's
-// threads would spin for milliseconds after each such loop, on the cores the step's
-// threads need for the next step; the team's threads wait by spinning briefly, then
-// yielding, then sleeping.
+// beside the step (the finiteness scan, the rows of snapshot and volume files, the planes
+// of the layer set-up). OpenMP's threads would spin for milliseconds after each such
+// loop, on the cores the step's threads need for the next step; the team's threads wait
+// by spinning briefly, then yielding, then sleeping.
 #include <omp.h>
 
 #include <algorithm>
