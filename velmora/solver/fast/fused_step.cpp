@@ -292,7 +292,6 @@ bool buildPlan() {
     plan.ownedFirst = owned.begin - L;
     plan.ownedPlanes = owned.count();
     plan.cacheBytes = lastLevelCacheBytes();
-    plan.tileRows = tileRowsOf(plan, 1);
 
     plan.zerosData = plan.zeros.data();
     plan.negativeZerosData = plan.negativeZeros.data();
