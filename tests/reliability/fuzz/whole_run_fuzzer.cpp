@@ -3,8 +3,9 @@
 //
 // Each input is written as sim.cfg (maxMemory capped, fuzz_input.h) and first read by
 // readConfiguration alone, to learn whether it is accepted and how large its run is. An
-// accepted file whose padded box times its step count stays within workBudget cell
-// updates is then run by runVelmora, exactly as the program runs it: lock, summary,
+// accepted file whose padded box, plus what a step costs beside its cells (its stimulus
+// line and records, stepCost cell updates), times its step count stays within workBudget
+// cell updates is then run by runVelmora, exactly as the program runs it: lock, summary,
 // stimulus record, memory limit, storage, layer set-up, trace header, every step with
 // its records, snapshots and stimulus lines. Inputs beyond the budget are left out of
 // the corpus. The process end throws ProcessEnded; the process-wide state is reset after
@@ -36,6 +37,9 @@ using namespace velmora;
 using namespace velmora::fuzzing;
 
 constexpr double workBudget = 2e5;  // cell updates of one run: a few milliseconds
+// A step's own work beside its cells, in cell updates, so that a box of no cells cannot
+// take millions of steps within the budget.
+constexpr double stepCost = 100.0;
 
 // How many inputs reached a whole run, and how those ended; printed when the fuzzer ends.
 struct Tally {
@@ -95,7 +99,7 @@ bool readAlone(RunFigures& run, double& work) {
         return false;
     }
     const double side = 2.0 * config.pmlLayers;
-    work = (config.nx + side) * (config.ny + side) * (config.nz + side) * std::max(config.stepCount, 1);
+    work = ((config.nx + side) * (config.ny + side) * (config.nz + side) + stepCost) * std::max(config.stepCount, 1);
     run = {config.stepCount, config.receiverDivider, scene.receiverCells.size()};
     return true;
 }
