@@ -116,6 +116,16 @@ void buildRandomScene(const Case& c, unsigned seed) {
     randomFields(random);
 }
 
+const char* kernelBuildName(KernelBuild build) {
+    switch (build) {
+        case KernelBuild::avx512: return "AVX-512";
+        case KernelBuild::avx2: return "AVX2";
+        case KernelBuild::baseline: return "baseline";
+        case KernelBuild::widest: break;
+    }
+    return "widest";
+}
+
 // The switches the cases set are returned to their defaults by the reset after each.
 class FastStepTest : public SolverTest {
 protected:
@@ -130,17 +140,22 @@ protected:
         }
         setFastStepCellsPerThread(1.0);  // several threads even on a few cells
         setFastStepThreadAdaptation(false);
-        // Both builds of the row kernels (the baseline and, where the processor has it,
-        // AVX2), with the boundary cells of short rows in the vector loop and peeled off,
-        // and the sweep in tiles of one row (each z-slab row then moves apart from the
-        // other rows of its plane by a tile of its own).
+        // Every build of the row kernels the processor runs (the baseline and, where it
+        // has them, AVX2 and AVX-512), each with the boundary cells of short rows in the
+        // vector loop and the sweep in tiles of its own size, and with the boundary cells
+        // peeled off and tiles of one row (each z-slab row then moves apart from the other
+        // rows of its plane by a tile of its own); the widest build also with each of the
+        // two apart.
         struct Form {
-            bool baseline;
+            KernelBuild build;
             int shortRow, tileRows;
         };
-        for (const auto& [baseline, shortRow, tileRows] : {Form{true, 64, 0}, Form{false, 64, 0}, Form{false, 0, 0},
-                                                           Form{false, 64, 1}, Form{true, 0, 1}}) {
-            useBaselineKernels(baseline);
+        std::vector<Form> forms;
+        for (KernelBuild build : {KernelBuild::baseline, KernelBuild::avx2, KernelBuild::avx512})
+            if (kernelBuildAvailable(build)) forms.insert(forms.end(), {Form{build, 64, 0}, Form{build, 0, 1}});
+        forms.insert(forms.end(), {Form{KernelBuild::widest, 0, 0}, Form{KernelBuild::widest, 64, 1}});
+        for (const auto& [build, shortRow, tileRows] : forms) {
+            useKernelBuild(build);
             setFastStepShortRow(shortRow);
             setFastStepTileRows(tileRows);
             for (int threads : threadCounts) {
@@ -150,7 +165,7 @@ protected:
                     advanceFieldsOneStep();
                     const std::string difference =
                         firstDifference(expected[static_cast<std::size_t>(step)], storedState());
-                    ASSERT_EQ(difference, "") << (baseline ? "baseline" : "chosen") << " kernels, short rows up to "
+                    ASSERT_EQ(difference, "") << kernelBuildName(build) << " kernels, short rows up to "
                                               << shortRow << ", tiles of " << tileRows << " rows, " << threads
                                               << " threads, step " << step;
                 }

@@ -67,9 +67,18 @@ void setFastStepThreadAdaptation(bool adapt);
 // slower): a check of the fast step on whole runs, distributed ones included.
 void usePlainStep(bool plain);
 
-// The step runs the AVX2 build of its kernels where the processor has AVX2; true makes it
-// use the baseline build (for the tests, which compare both with the plain step).
-void useBaselineKernels(bool baseline);
+// The builds of the step's row kernels: for the instruction set of the build (baseline),
+// and on x86-64 for AVX2 and for AVX-512 (F, VL, DQ and BW). All do the same double-precision
+// operations in the same order and store the same values. The step runs the widest build
+// the processor has unless told otherwise (tests compare each with the plain step).
+enum class KernelBuild { widest, avx512, avx2, baseline };
+
+// Whether this program and this processor can run a build (widest and baseline always).
+bool kernelBuildAvailable(KernelBuild build);
+
+// The build the step runs from the next step on; one the processor lacks runs the widest
+// it has instead.
+void useKernelBuild(KernelBuild build);
 
 // Rows of the layers up to this many cells (0 to 64, default 64) are updated in one vector
 // loop with their boundary cells; longer ones peel the boundary cells off. Tests set 0 to

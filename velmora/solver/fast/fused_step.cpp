@@ -35,8 +35,8 @@
 //  * Inner loops run over the contiguous z index, without branches, and vectorise; one
 //    loop updates all components of a cell. A short layer row (up to 64 cells) stays one
 //    vector loop with its boundary cells, whose neighbours come from a small copy.
-//  * The row kernels (fused_step_kernels.h) are built for the build's instruction set and
-//    for AVX2; the AVX2 set runs where the processor has it, with the same results.
+//  * The row kernels (fused_step_kernels.h) are built for the build's instruction set, for
+//    AVX2 and for AVX-512; the widest set the processor has runs, with the same results.
 //
 // This file holds the set-up (plan), the thread partition and choice, and the step.
 #include <omp.h>
@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -395,19 +396,55 @@ void recordStepTime(fast::CountChoice& choice, double seconds, Neighbours (*neig
     choice.steps = 0;
 }
 
-// The row kernels for this processor: the AVX2 build where the processor has AVX2 (and
-// the build has it), else the build's own instruction set. Both give the same bits.
+// The row kernels for this processor: the widest build that the program has and the
+// processor runs (AVX-512, AVX2, else the build's own instruction set), unless a test
+// asks for another. All give the same bits.
 struct KernelSet {
     std::uint32_t (*sweep)(int, int, bool);
     void (*magneticPlane)(int);
 };
 
-KernelSet chosenKernels() {
 #if defined(VELMORA_AVX2_KERNELS)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (hasAvx2 && !plan.switches.baselineKernels) return {fast::avx2::sweep, fast::avx2::magneticPlane};
+bool processorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
 #endif
-    return {fast::baseline::sweep, fast::baseline::magneticPlane};
+
+#if defined(VELMORA_AVX512_KERNELS)
+bool processorHasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+#endif
+
+// The kernels of a build when this program has it and the processor can run it.
+std::optional<KernelSet> kernelsOf(KernelBuild build) {
+    switch (build) {
+        case KernelBuild::avx512:
+#if defined(VELMORA_AVX512_KERNELS)
+            if (processorHasAvx512()) return KernelSet{fast::avx512::sweep, fast::avx512::magneticPlane};
+#endif
+            return std::nullopt;
+        case KernelBuild::avx2:
+#if defined(VELMORA_AVX2_KERNELS)
+            if (processorHasAvx2()) return KernelSet{fast::avx2::sweep, fast::avx2::magneticPlane};
+#endif
+            return std::nullopt;
+        case KernelBuild::baseline:
+            return KernelSet{fast::baseline::sweep, fast::baseline::magneticPlane};
+        case KernelBuild::widest:
+            break;
+    }
+    for (KernelBuild wider : {KernelBuild::avx512, KernelBuild::avx2})
+        if (const std::optional<KernelSet> kernels = kernelsOf(wider)) return kernels;
+    return kernelsOf(KernelBuild::baseline);
+}
+
+KernelSet chosenKernels() {
+    if (const std::optional<KernelSet> kernels = kernelsOf(plan.switches.kernels)) return *kernels;
+    return *kernelsOf(KernelBuild::widest);
 }
 
 // A step on several threads: the x-planes in chunks of about equal work, one or a few
@@ -470,7 +507,9 @@ void resetFastStep() {
     plan.switches = fast::startSwitches();
 }
 
-void useBaselineKernels(bool baseline) { plan.switches.baselineKernels = baseline; }
+bool kernelBuildAvailable(KernelBuild build) { return kernelsOf(build).has_value(); }
+
+void useKernelBuild(KernelBuild build) { plan.switches.kernels = build; }
 
 void usePlainStep(bool plain) { plan.switches.plainStep = plain; }
 

@@ -34,13 +34,14 @@
 // fused_step.cpp describes the sweep that calls these kernels and why its order gives
 // the values of the plain step.
 //
-// This header is compiled twice, by fused_step_baseline.cpp for the instruction set of the
-// build and by fused_step_avx2.cpp for processors with AVX2, each into its own namespace
-// VELMORA_KERNEL_SET; the step picks one when it runs. Both sets do the same
-// double-precision operations in the same order (no contraction into fused multiply-adds),
-// so their results are the same bit for bit. The kernels use no inline function of a
-// header that another file could also emit (only raw pointers and the helpers below), so
-// that no AVX2 code can stand in for the baseline.
+// This header is compiled three times, by fused_step_baseline.cpp for the instruction set
+// of the build, by fused_step_avx2.cpp for processors with AVX2 and by
+// fused_step_avx512.cpp for processors with AVX-512 (512-bit vectors: eight doubles per
+// instruction), each into its own namespace VELMORA_KERNEL_SET; the step picks one when it
+// runs. All sets do the same double-precision operations in the same order (no
+// contraction into fused multiply-adds), so their results are the same bit for bit. The
+// kernels use no inline function of a header that another file could also emit (only raw
+// pointers and the helpers below), so that no wider code can stand in for a narrower set.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>

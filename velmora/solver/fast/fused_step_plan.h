@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "velmora/config/configuration.h"
+#include "velmora/solver/solver_operations.h"
 
 namespace velmora::fast {
 
@@ -21,7 +22,7 @@ struct MaterialRun {
 // The switches of the fast step (its defaults are the program's; tests and the
 // benchmark set them). A new plan keeps them.
 struct FastStepSwitches {
-    bool baselineKernels = false;          // the baseline build even where AVX2 runs
+    KernelBuild kernels = KernelBuild::widest;  // the build of the row kernels
     int shortRow = fastStepShortRowLimit;  // rows up to this many cells in one vector loop
     int tileRows = 0;                      // rows per tile along y (0: by the cache, fused_step.cpp)
     double cellsPerThread = 16384.0;       // the fewest padded cells per thread
@@ -111,5 +112,9 @@ namespace avx2 {
 std::uint32_t sweep(int I0, int I1, bool lastPlaneDone);
 void magneticPlane(int I);
 }  // namespace avx2
+namespace avx512 {
+std::uint32_t sweep(int I0, int I1, bool lastPlaneDone);
+void magneticPlane(int I);
+}  // namespace avx512
 
 }  // namespace velmora::fast
