@@ -6,30 +6,6 @@
 
 namespace velmora {
 
-SplitParts splitParts(PmlSlab& slab, Component component) {
-    switch (component) {
-        case Component::Ex: return {&slab.Exy, &slab.Exz};
-        case Component::Ey: return {&slab.Eyx, &slab.Eyz};
-        case Component::Ez: return {&slab.Ezx, &slab.Ezy};
-        case Component::Hx: return {&slab.Hxy, &slab.Hxz};
-        case Component::Hy: return {&slab.Hyx, &slab.Hyz};
-        case Component::Hz: break;
-    }
-    return {&slab.Hzx, &slab.Hzy};
-}
-
-Grid3& simSpaceGrid(Component component) {
-    switch (component) {
-        case Component::Ex: return fields.Ex;
-        case Component::Ey: return fields.Ey;
-        case Component::Ez: return fields.Ez;
-        case Component::Hx: return fields.Hx;
-        case Component::Hy: return fields.Hy;
-        case Component::Hz: break;
-    }
-    return fields.Hz;
-}
-
 namespace {
 
 bool inside(const Grid3& grid, int a, int b, int c) {

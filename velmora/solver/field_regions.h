@@ -29,7 +29,7 @@ struct CellOwner {
     int a, b, c;
 };
 
-// Always inlined: the fast step's AVX2 kernels must not share an out-of-line copy.
+// Always inlined: the fast step's wide kernels must not share an out-of-line copy.
 [[gnu::always_inline]] inline CellOwner ownerOfCell(int I, int J, int K) {
     const int nx = config.nx, ny = config.ny, nz = config.nz, L = config.pmlLayers;
     if (I < 0) return {Region::pmlXLow, &fields.pmlXLow, I + L, J + L, K + L};
@@ -51,13 +51,35 @@ enum class Component { Ex, Ey, Ez, Hx, Hy, Hz };
 double componentAt(Component component, int I, int J, int K);
 
 // The two split parts of a component in a slab (Ex: Exy, Exz; Hz: Hzx, Hzy; ...).
+// Always inlined, as ownerOfCell: a constant component folds the choice away in the
+// kernels' per-row look-ups.
 struct SplitParts {
     Grid3* first;
     Grid3* second;
 };
-SplitParts splitParts(PmlSlab& slab, Component component);
+[[gnu::always_inline]] inline SplitParts splitParts(PmlSlab& slab, Component component) {
+    switch (component) {
+        case Component::Ex: return {&slab.Exy, &slab.Exz};
+        case Component::Ey: return {&slab.Eyx, &slab.Eyz};
+        case Component::Ez: return {&slab.Ezx, &slab.Ezy};
+        case Component::Hx: return {&slab.Hxy, &slab.Hxz};
+        case Component::Hy: return {&slab.Hyx, &slab.Hyz};
+        case Component::Hz: break;
+    }
+    return {&slab.Hzx, &slab.Hzy};
+}
 
 // The SimSpace total grid of a component.
-Grid3& simSpaceGrid(Component component);
+[[gnu::always_inline]] inline Grid3& simSpaceGrid(Component component) {
+    switch (component) {
+        case Component::Ex: return fields.Ex;
+        case Component::Ey: return fields.Ey;
+        case Component::Ez: return fields.Ez;
+        case Component::Hx: return fields.Hx;
+        case Component::Hy: return fields.Hy;
+        case Component::Hz: break;
+    }
+    return fields.Hz;
+}
 
 }  // namespace velmora

@@ -533,12 +533,11 @@ void layerMagneticCellsBelow(int n, LayerMagneticRow& r, const PmlSlab& slab, co
         // A short row stays one vector loop: its z neighbours come from a copy whose last
         // entry is the first cell of the region above.
         float ey1[shortRow], ey2[shortRow], ex1[shortRow], ex2[shortRow];
-        for (int k = 0; k < c; ++k) {
-            ey1[k] = r.e[2][k + 1];
-            ey2[k] = r.e[3][k + 1];
-            ex1[k] = r.e[0][k + 1];
-            ex2[k] = r.e[1][k + 1];
-        }
+        const std::size_t bytes = static_cast<std::size_t>(c) * sizeof(float);
+        __builtin_memcpy(ey1, r.e[2] + 1, bytes);
+        __builtin_memcpy(ey2, r.e[3] + 1, bytes);
+        __builtin_memcpy(ex1, r.e[0] + 1, bytes);
+        __builtin_memcpy(ex2, r.e[1] + 1, bytes);
         ey1[c] = ey.v[0];
         ey2[c] = ey.v[1];
         ex1[c] = ex.v[0];
@@ -806,12 +805,11 @@ void layerElectricRuns(LayerElectricRow& r, int I, int J, const Segment& seg, co
             hy2[0] = hy.v[1];
             hx1[0] = hx.v[0];
             hx2[0] = hx.v[1];
-            for (int k = 1; k < count; ++k) {
-                hy1[k] = r.h[2][k - 1];
-                hy2[k] = r.h[3][k - 1];
-                hx1[k] = r.h[0][k - 1];
-                hx2[k] = r.h[1][k - 1];
-            }
+            const std::size_t bytes = static_cast<std::size_t>(count - 1) * sizeof(float);
+            __builtin_memcpy(hy1 + 1, r.h[2], bytes);
+            __builtin_memcpy(hy2 + 1, r.h[3], bytes);
+            __builtin_memcpy(hx1 + 1, r.h[0], bytes);
+            __builtin_memcpy(hx2 + 1, r.h[1], bytes);
             r.zHy = {hy1, hy2};
             r.zHx = {hx1, hx2};
             update(count, r);
