@@ -7,7 +7,10 @@
 // Each case is repeated and the median printed.
 //
 //   velmora_bench [--sizes 64,128,200] [--layers 8,0] [--threads 1,2,4,8,all]
-//                 [--reps 5] [--work 4e8] [--adapt] [--tile-rows N]
+//                 [--reps 5] [--work 4e8] [--adapt] [--tile-rows N] [--chunk-times]
+//       --chunk-times also prints, per case on several threads, each chunk's planes,
+//       its SimSpace cells, layer cells in planes that cross SimSpace and x-slab cells,
+//       and its mean time per step (the data the step's plane weights are fitted to).
 //   velmora_bench --program VELMORA RUNDIR [--reps 3] [--threads ...]
 //       times the whole program on a run directory instead.
 #include <omp.h>
@@ -40,6 +43,7 @@ struct Options {
     std::string program, runDirectory;
     bool adapt = false;  // let the step choose its thread count (the program's default)
     int tileRows = 0;    // rows per tile of the step's sweep (0: the step's own choice)
+    bool chunkTimes = false;
 };
 
 std::vector<int> parseList(const std::string& text) {
@@ -63,6 +67,7 @@ Options parseOptions(int argc, char** argv) {
         else if (flag == "--work" && hasValue) options.workPerRepetition = std::atof(argv[++i]);
         else if (flag == "--adapt") options.adapt = true;
         else if (flag == "--tile-rows" && hasValue) options.tileRows = std::max(0, std::atoi(argv[++i]));
+        else if (flag == "--chunk-times") options.chunkTimes = true;
         else if (flag == "--program" && i + 2 < argc) {
             options.program = argv[++i];
             options.runDirectory = argv[++i];
@@ -96,6 +101,28 @@ void buildScene(int interior, int layers, bool adapt, int tileRows) {
     fields.Ez[centre][centre][centre] = 1.0f;
 }
 
+// Each chunk of the timed steps: its planes, its cells by kind, its mean microseconds per
+// step. A plane with I < 0 or I >= nx is an x-slab plane, all layer cells; any other
+// holds ny * nz SimSpace cells and the rest of the box row in the z- and y-slabs.
+void printChunkTimes() {
+    const double L = config.pmlLayers, ny = config.ny, nz = config.nz;
+    const double boxPlane = (ny + 2 * L) * (nz + 2 * L), simPlane = ny * nz;
+    for (const ChunkTimes& t : fastStepChunkTimes()) {
+        double sim = 0, crossing = 0, xSlab = 0;
+        for (int I = t.firstPlane; I < t.endPlane; ++I) {
+            if (I < 0 || I >= config.nx) {
+                xSlab += boxPlane;
+            } else {
+                sim += simPlane;
+                crossing += boxPlane - simPlane;
+            }
+        }
+        std::printf("  chunk of %d: planes %d..%d  sim %.0f  crossing-layer %.0f  x-slab %.0f  %.1f us/step\n",
+                    t.chunks, t.firstPlane, t.endPlane - 1, sim, crossing, xSlab,
+                    t.steps > 0 ? t.seconds / static_cast<double>(t.steps) * 1e6 : 0.0);
+    }
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -122,11 +149,13 @@ void benchmarkSolver(const Options& options) {
             for (int threads : options.threadCounts) {
                 omp_set_num_threads(threads);
                 secondsFor(2);  // warm caches and thread pool
+                setFastStepChunkTiming(options.chunkTimes);
                 std::vector<double> rates;
                 for (int rep = 0; rep < options.repetitions; ++rep) rates.push_back(secondsFor(steps));
                 const double seconds = median(rates);
                 std::printf("%-8d %-7d %-8d %7d %6d %12.1f %12.1f\n", box, layers, interior, threads, steps,
                             paddedCells * steps / seconds * 1e-6, interiorCells * steps / seconds * 1e-6);
+                if (options.chunkTimes) printChunkTimes();
                 std::fflush(stdout);
             }
             resetProcessState();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -228,6 +229,36 @@ TEST_F(FastStepTest, ARealisticRunMatchesOverManySteps) {
     ASSERT_TRUE(fastStepApplies());
     fields.Ez[4][3][4] = 1.0f;
     expectSameAsPlain(40, {1, 4});
+}
+
+TEST_F(FastStepTest, TimedChunksGiveTheSameGridsAndCoverThePlanes) {
+    // The benchmark's timed chunk calls are a path of their own through the step: the
+    // same grids as the plain step, and sums for chunks that tile the box's planes.
+    const Case c{7, 3, 5, 2, 10.0f, 1.0f, 2};
+    buildRandomScene(c, 90);
+    setFastStepChunkTiming(true);
+    constexpr int steps = 4;
+    expectSameAsPlain(steps, {3});
+    const std::vector<ChunkTimes> times = fastStepChunkTimes();
+    ASSERT_FALSE(times.empty());
+    // Per chunk count, its chunks in order from the first plane of the box to the last.
+    std::map<int, std::vector<ChunkTimes>> byCount;
+    for (const ChunkTimes& t : times) byCount[t.chunks].push_back(t);
+    for (const auto& [chunks, list] : byCount) {
+        SCOPED_TRACE(::testing::Message() << chunks << " chunks");
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(chunks));
+        int next = -c.layers;
+        for (const ChunkTimes& t : list) {
+            EXPECT_EQ(t.firstPlane, next);
+            EXPECT_LT(t.firstPlane, t.endPlane);
+            EXPECT_GT(t.steps, 0);
+            EXPECT_GT(t.seconds, 0.0);
+            next = t.endPlane;
+        }
+        EXPECT_EQ(next, c.nx + c.layers);
+    }
+    setFastStepChunkTiming(false);
+    EXPECT_TRUE(fastStepChunkTimes().empty());
 }
 
 TEST_F(FastStepTest, CoefficientsThatAreNoProfileFallBackToThePlainStep) {

@@ -10,6 +10,7 @@
 // (fused_step.cpp): every stored value after it is bit for bit the one the thirteen
 // plain updates give, for any number of threads.
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -89,6 +90,20 @@ void setFastStepShortRow(int cells);
 // the thread count). Tests set 1 to make every row a tile of its own. Takes effect at the
 // next step.
 void setFastStepTileRows(int rows);
+
+// For the benchmark: when on, every chunk of a step on several threads is timed (its
+// last plane's magnetic update and its sweep), from the next step on. Switching clears
+// the sums. A distributed run's steps are not timed.
+void setFastStepChunkTiming(bool on);
+
+// The sums since timing was switched on, per chunk count the steps used: chunk c of
+// `chunks` is the x-planes firstPlane <= I < endPlane, timed over `steps` steps.
+struct ChunkTimes {
+    int chunks, firstPlane, endPlane;
+    long steps;
+    double seconds;
+};
+std::vector<ChunkTimes> fastStepChunkTimes();
 
 namespace reference {
 

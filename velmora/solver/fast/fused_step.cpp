@@ -46,7 +46,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -473,6 +475,34 @@ void chunkSweep(int c) {
     shared.largest[n] = shared.kernels.sweep(shared.boundaries[n], shared.boundaries[n + 1], true);
 }
 
+// The same two calls timed, for the benchmark (setFastStepChunkTiming): each chunk's
+// seconds are summed per chunk count. A chunk's two calls follow one another (its sweep
+// waits for its last plane), and a step's calls finish before the next step's begin, so
+// each sum has one writer at a time.
+struct ChunkTiming {
+    std::vector<int> boundaries;
+    std::vector<double> seconds;
+    long steps = 0;
+};
+std::map<int, ChunkTiming> chunkTimings;
+ChunkTiming* timing = nullptr;  // the sums of the step under way
+
+template <void (*Call)(int)>
+void timedChunkCall(int c) {
+    const auto start = std::chrono::steady_clock::now();
+    Call(c);
+    timing->seconds[static_cast<std::size_t>(c)] +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The sums for this step's chunks, reset when the chunks were cut anew.
+ChunkTiming& timingOfStep(int chunks) {
+    ChunkTiming& t = chunkTimings[chunks];
+    if (t.boundaries != shared.boundaries) t = ChunkTiming{shared.boundaries, std::vector<double>(chunks, 0.0), 0};
+    ++t.steps;
+    return t;
+}
+
 // The verdict of the last step on the SimSpace electric field it stored: the largest
 // magnitude pattern (a float is infinite or NaN exactly when it reaches 0x7f800000),
 // valid when the last step was a fast one.
@@ -517,6 +547,21 @@ void setFastStepShortRow(int cells) { plan.switches.shortRow = std::clamp(cells,
 
 void setFastStepTileRows(int rows) {
     plan.switches.tileRows = std::max(rows, 0);
+}
+
+void setFastStepChunkTiming(bool on) {
+    plan.switches.chunkTiming = on;
+    chunkTimings.clear();
+}
+
+std::vector<ChunkTimes> fastStepChunkTimes() {
+    std::vector<ChunkTimes> result;
+    for (const auto& [chunks, t] : chunkTimings)
+        for (int c = 0; c < chunks; ++c)
+            result.push_back({chunks, t.boundaries[static_cast<std::size_t>(c)],
+                              t.boundaries[static_cast<std::size_t>(c) + 1], t.steps,
+                              t.seconds[static_cast<std::size_t>(c)]});
+    return result;
 }
 
 void setFastStepCellsPerThread(double cells) {
@@ -575,6 +620,9 @@ void advanceFieldsOneStep() {
             fast::runInChunks(threads, chunks, chunkLastPlane, noChunk);
             exchangeMagneticHalo();
             fast::runInChunks(threads, chunks, noChunk, chunkSweep);
+        } else if (plan.switches.chunkTiming) {
+            timing = &timingOfStep(chunks);
+            fast::runInChunks(threads, chunks, timedChunkCall<chunkLastPlane>, timedChunkCall<chunkSweep>);
         } else {
             fast::runInChunks(threads, chunks, chunkLastPlane, chunkSweep);
         }

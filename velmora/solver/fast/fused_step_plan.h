@@ -28,6 +28,7 @@ struct FastStepSwitches {
     double cellsPerThread = 16384.0;       // the fewest padded cells per thread
     bool adaptThreads = true;              // adapt the thread count (off with OMP_NUM_THREADS)
     bool plainStep = false;                // the plain operations instead (--plain-step)
+    bool chunkTiming = false;              // time each chunk (setFastStepChunkTiming)
 };
 
 // A count the step adapts by timing (fused_step.cpp, chosenCount and recordStepTime):
