@@ -43,10 +43,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -535,6 +535,7 @@ void invalidateFastStep() {
 void resetFastStep() {
     invalidateFastStep();
     plan.switches = fast::startSwitches();
+    chunkTimings.clear();
 }
 
 bool kernelBuildAvailable(KernelBuild build) { return kernelsOf(build).has_value(); }
