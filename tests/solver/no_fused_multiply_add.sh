@@ -11,11 +11,13 @@ if ! command -v objdump >/dev/null 2>&1; then
     echo "objdump is missing" >&2
     exit 1
 fi
+# vfmadd231pd, vfnmsub132ss, ... (FMA3) and vfmaddpd, ... (FMA4)
+fused='[[:space:]]v?f(n)?m(add|sub)[0-9]*(p|s)[sd]'
 listing=$(objdump -d --no-show-raw-insn "$library")
 [ -n "$listing" ] || { echo "no code disassembled from $library" >&2; exit 1; }
-found=$(printf '%s\n' "$listing" | grep -cE '[[:space:]]v?f(n)?m(add|sub)[0-9]*(p|s)[sd]' || true)
+found=$(printf '%s\n' "$listing" | grep -cE "$fused" || true)
 if [ "$found" -ne 0 ]; then
-    printf '%s\n' "$listing" | grep -E '[[:space:]]v?f(n)?m(add|sub)[0-9]*(p|s)[sd]' | head -5 >&2
+    printf '%s\n' "$listing" | grep -E "$fused" | head -5 >&2
     echo "$found fused multiply-add instructions in $library" >&2
     exit 1
 fi

@@ -23,12 +23,12 @@ struct MaterialRun {
 // benchmark set them). A new plan keeps them.
 struct FastStepSwitches {
     KernelBuild kernels = KernelBuild::widest;  // the build of the row kernels
-    int shortRow = fastStepShortRowLimit;  // rows up to this many cells in one vector loop
-    int tileRows = 0;                      // rows per tile along y (0: by the cache, fused_step.cpp)
-    double cellsPerThread = 16384.0;       // the fewest padded cells per thread
-    bool adaptThreads = true;              // adapt the thread count (off with OMP_NUM_THREADS)
-    bool plainStep = false;                // the plain operations instead (--plain-step)
-    bool chunkTiming = false;              // time each chunk (setFastStepChunkTiming)
+    int shortRow = fastStepShortRowLimit;       // rows up to this many cells in one vector loop
+    int tileRows = 0;                           // rows per tile along y (0: by the cache, fused_step.cpp)
+    double cellsPerThread = 16384.0;            // the fewest padded cells per thread
+    bool adaptThreads = true;                   // adapt the thread count (off with OMP_NUM_THREADS)
+    bool plainStep = false;                     // the plain operations instead (--plain-step)
+    bool chunkTiming = false;                   // time each chunk (setFastStepChunkTiming)
 };
 
 // A count the step adapts by timing (fused_step.cpp, chosenCount and recordStepTime):
