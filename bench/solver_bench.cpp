@@ -8,6 +8,9 @@
 //
 //   velmora_bench [--sizes 64,128,200] [--layers 8,0] [--threads 1,2,4,8,all]
 //                 [--reps 5] [--work 4e8] [--adapt] [--tile-rows N] [--chunk-times]
+//                 [--together K]
+//       --together K runs the steps K at a time (advanceFieldsSteps), as the time loop
+//       does between two steps that record or write anything.
 //       --chunk-times also prints, per case on several threads, each chunk's planes,
 //       its SimSpace cells, layer cells in planes that cross SimSpace and x-slab cells,
 //       and its mean time per step (the data the step's plane weights are fitted to).
@@ -44,6 +47,7 @@ struct Options {
     bool adapt = false;  // let the step choose its thread count (the program's default)
     int tileRows = 0;    // rows per tile of the step's sweep (0: the step's own choice)
     bool chunkTimes = false;
+    int together = 1;  // steps per advanceFieldsSteps call
 };
 
 std::vector<int> parseList(const std::string& text) {
@@ -68,6 +72,7 @@ Options parseOptions(int argc, char** argv) {
         else if (flag == "--adapt") options.adapt = true;
         else if (flag == "--tile-rows" && hasValue) options.tileRows = std::max(0, std::atoi(argv[++i]));
         else if (flag == "--chunk-times") options.chunkTimes = true;
+        else if (flag == "--together" && hasValue) options.together = std::max(1, std::atoi(argv[++i]));
         else if (flag == "--program" && i + 2 < argc) {
             options.program = argv[++i];
             options.runDirectory = argv[++i];
@@ -128,9 +133,13 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double secondsFor(int steps) {
+double secondsFor(int steps, int together) {
     const auto start = std::chrono::steady_clock::now();
-    for (int step = 0; step < steps; ++step) advanceFieldsOneStep();
+    for (int step = 0; step < steps; step += together) {
+        const int count = std::min(together, steps - step);
+        if (count == 1) advanceFieldsOneStep();
+        else advanceFieldsSteps(count, nullptr);
+    }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -148,10 +157,10 @@ void benchmarkSolver(const Options& options) {
             buildScene(interior, layers, options.adapt, options.tileRows);
             for (int threads : options.threadCounts) {
                 omp_set_num_threads(threads);
-                secondsFor(2);  // warm caches and thread pool
+                secondsFor(2, options.together);  // warm caches and thread pool
                 setFastStepChunkTiming(options.chunkTimes);
                 std::vector<double> rates;
-                for (int rep = 0; rep < options.repetitions; ++rep) rates.push_back(secondsFor(steps));
+                for (int rep = 0; rep < options.repetitions; ++rep) rates.push_back(secondsFor(steps, options.together));
                 const double seconds = median(rates);
                 std::printf("%-8d %-7d %-8d %7d %6d %12.1f %12.1f\n", box, layers, interior, threads, steps,
                             paddedCells * steps / seconds * 1e-6, interiorCells * steps / seconds * 1e-6);

@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -335,5 +336,66 @@ TEST_F(FastStepTest, TheStepTellsWhetherTheElectricFieldItStoredIsFinite) {
             }
 }
 
+
+// Steps run together (advanceFieldsSteps) against the plain steps one by one with the
+// same calls between them: a soft source in every SimSpace plane, added before each step
+// as the transmitters' stimulus is. Every grid must be the same after the run, the
+// calls between steps must tile the planes once per step, and the step's verdict on the
+// electric field is that of the last step (a NaN the calls plant before it is seen).
+std::vector<std::atomic<int>> planeCalls;  // per (step, plane + L)
+int callPlaneCount = 0, callLayers = 0;
+bool plantNaN = false;
+int plantStep = 0;
+
+void addSources(int step, int firstPlane, int endPlane) {
+    for (int x = firstPlane; x < endPlane; ++x) {
+        planeCalls[static_cast<std::size_t>(step * callPlaneCount + x + callLayers)].fetch_add(1);
+        if (x < 0 || x >= config.nx) continue;
+        float& e = fields.Ez[x][config.ny / 2][config.nz / 2];
+        e = static_cast<float>(static_cast<double>(e) + 0.25 * step - 0.5 * x);
+        if (plantNaN && step == plantStep && x == config.nx - 1) fields.Ex[x][0][0] = NAN;
+    }
+}
+
+TEST_F(FastStepTest, StepsRunTogetherAreTheSameAsOneByOne) {
+    const Case cases[] = {
+        {7, 3, 5, 2, 10.0f, 1.0f, 2}, {6, 5, 7, 3, 4e3f, 1.5f, 2}, {12, 4, 3, 1, 5.0f, 2.0f, 3}, {3, 1, 4, 3, 80.0f, 1.0f, 2}};
+    constexpr int steps = 6;
+    unsigned seed = 100;
+    for (const Case& c : cases)
+        for (bool nan : {false, true})
+            for (int threads : {2, 3, 5, 8}) {
+                SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.layers
+                                                  << " layers, " << threads << " threads" << (nan ? ", NaN" : ""));
+                buildRandomScene(c, seed);
+                plantNaN = nan;
+                plantStep = steps - 1;
+                callLayers = c.layers;
+                callPlaneCount = c.nx + 2 * c.layers;
+                const StoredState start = storedState();
+                planeCalls = std::vector<std::atomic<int>>(static_cast<std::size_t>(steps * callPlaneCount));
+                for (int step = 0; step < steps; ++step) {
+                    if (step > 0) addSources(step, -c.layers, c.nx + c.layers);
+                    reference::advanceFieldsOneStep();
+                }
+                const StoredState expected = storedState();
+                restore(start);
+                planeCalls = std::vector<std::atomic<int>>(static_cast<std::size_t>(steps * callPlaneCount));
+                setFastStepCellsPerThread(1.0);
+                setFastStepThreadAdaptation(false);
+                omp_set_num_threads(threads);
+                advanceFieldsSteps(steps, addSources);
+                ASSERT_EQ(firstDifference(expected, storedState()), "");
+                for (int step = 0; step < steps; ++step)
+                    for (int p = 0; p < callPlaneCount; ++p)
+                        ASSERT_EQ(planeCalls[static_cast<std::size_t>(step * callPlaneCount + p)].load(),
+                                  step > 0 ? 1 : 0)
+                            << "step " << step << ", plane " << p - c.layers;
+                const std::optional<bool> verdict = electricFieldFiniteAfterLastStep();
+                ASSERT_TRUE(verdict.has_value());
+                EXPECT_EQ(*verdict, !nan);
+                EXPECT_EQ(*verdict, simSpaceElectricFieldIsFinite());
+            }
+}
 }  // namespace
 }  // namespace velmora::testing

@@ -1,7 +1,8 @@
 // The team of the fast step runs first(c) and second(c) exactly once for every chunk c,
 // second(c) only after first(c) and first(c - 1) have returned, for team sizes above, at
 // and below the chunk count, one step after another, also when some calls take long
-// (their thread's other chunks are then taken by the others).
+// (their thread's other chunks are then taken by the others). Several steps in one run
+// keep the order between neighbouring chunks across steps, with the calls between steps.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,6 +50,54 @@ TEST(StepTeam, EveryChunkOnceAndEachSecondAfterItsOwnAndThePreviousFirst) {
             }
         }
     }
+}
+
+// Several steps in one run: call counts per chunk tell each call's step.
+std::atomic<int> betweenCalls[mostChunks], outOfOrder{0}, wrongStep{0};
+int runChunks = 0;
+
+void firstOfRun(int chunk) {
+    holdIfSlow(chunk);
+    const int s = firstCalls[chunk].load();
+    // Step s reads what the chunk and the next one left at step s - 1.
+    if (secondCalls[chunk].load() != s || betweenCalls[chunk].load() != s) outOfOrder.fetch_add(1);
+    if (chunk + 1 < runChunks && (secondCalls[chunk + 1].load() < s || betweenCalls[chunk + 1].load() < s))
+        outOfOrder.fetch_add(1);
+    firstCalls[chunk].fetch_add(1);
+}
+
+void secondOfRun(int chunk) {
+    const int s = secondCalls[chunk].load();
+    if (firstCalls[chunk].load() != s + 1 || (chunk > 0 && firstCalls[chunk - 1].load() < s + 1))
+        outOfOrder.fetch_add(1);
+    holdIfSlow(chunk);
+    secondCalls[chunk].fetch_add(1);
+}
+
+void betweenOfRun(int chunk, int step) {
+    if (step != secondCalls[chunk].load() - 1 || betweenCalls[chunk].load() != step) wrongStep.fetch_add(1);
+    betweenCalls[chunk].fetch_add(1);
+}
+
+TEST(StepTeam, StepsOfOneRunKeepTheOrderBetweenNeighbouringChunks) {
+    for (int threads : {2, 3, 8, 15})
+        for (int chunks : {2, 7, 16, mostChunks})
+            for (int steps : {1, 2, 9}) {
+                for (int run = 0; run < 6; ++run) {
+                    for (int c = 0; c < mostChunks; ++c) firstCalls[c] = secondCalls[c] = betweenCalls[c] = 0;
+                    runChunks = chunks;
+                    slowChunk = run % 2 == 0 ? (run * 5) % chunks : -1;
+                    fast::runInChunks(threads, chunks, steps, {firstOfRun, secondOfRun, betweenOfRun});
+                    for (int c = 0; c < mostChunks; ++c) {
+                        const int expected = c < chunks ? steps : 0;
+                        ASSERT_EQ(firstCalls[c].load(), expected) << threads << " threads, " << chunks << " chunks";
+                        ASSERT_EQ(secondCalls[c].load(), expected) << threads << " threads, " << chunks << " chunks";
+                        ASSERT_EQ(betweenCalls[c].load(), c < chunks ? steps - 1 : 0);
+                    }
+                    ASSERT_EQ(outOfOrder.load(), 0) << threads << " threads, " << chunks << " chunks, " << steps << " steps";
+                    ASSERT_EQ(wrongStep.load(), 0) << threads << " threads, " << chunks << " chunks, " << steps << " steps";
+                }
+            }
 }
 
 }  // namespace

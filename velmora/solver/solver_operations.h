@@ -25,6 +25,17 @@ void setupLayerCoefficients();
 // the graded directions and material runs found at set-up.
 void advanceFieldsOneStep();
 
+// `count` time steps: the same values as `count` calls of advanceFieldsOneStep with
+// beforeStep(k, firstPlane, endPlane) before each step k = 1 .. count - 1 (beforeStep may
+// be null). For each k the calls tile this process's x-planes (SimSpace x: the layers'
+// planes lie below 0 and from nx on); a call may write the SimSpace electric field of
+// its planes only and may run on any thread of the step's team. On several threads the
+// chunks of a step go on as soon as the chunks beside them are done with the step before:
+// no thread waits for a whole step to end, so that on a busy machine the threads that
+// have a core work on while one that has none holds up only the chunks beside its own.
+// The plain step, one thread and a distributed run go step by step.
+void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, int endPlane));
+
 // Builds the fast step's plan: reads the materials and the layer coefficients of the
 // storage as it stands. setUpRun calls it last; call it again after changing
 // materialGrid, a slab's material or coefficient grids, or the material table once the

@@ -577,62 +577,122 @@ void setFastStepThreadAdaptation(bool adapt) {
 
 bool fastStepApplies() { return plan.applies; }
 
-void advanceFieldsOneStep() {
-    lastStep = StepVerdict{};
-    if (plan.switches.plainStep || !fastStepApplies()) {
-        reference::advanceFieldsOneStep();
-        return;
-    }
+namespace {
+
+// The threads and chunks of the next steps, and the kernels they run.
+struct StepShape {
+    int threads, chunks;
+    KernelSet kernels;
+};
+
+StepShape chooseShape() {
     const int available = threadsFor(omp_in_parallel() ? 1 : omp_get_max_threads());
     const bool adaptThreads = plan.switches.adaptThreads;
     const int threads = adaptThreads ? chosenCount(plan.threadChoice, available, available) : available;
     const int chunksPerThread =
         threads > 1 && !adaptThreads ? chosenCount(plan.chunkChoice, mostChunksPerThread(threads), 1) : 1;
-    const KernelSet kernels = chosenKernels();
     plan.tileRows = tileRowsOf(plan, threads);
+    return {threads, threads * chunksPerThread, chosenKernels()};
+}
+
+// Chunks of about equal work, cut as the processes' shares are (domain.h); the cut stays
+// until the chunk count changes.
+void cutChunks(const StepShape& shape) {
+    if (shared.chunks != shape.chunks) {
+        shared.boundaries = cutsByWork(plan.ownedFirst, plan.ownedFirst + plan.ownedPlanes, shape.chunks, plan.nx,
+                                       plan.ny, plan.nz, plan.L);
+        shared.chunks = shape.chunks;
+    }
+    shared.kernels = shape.kernels;
+    shared.largest.assign(static_cast<std::size_t>(shape.chunks), 0);
+}
+
+// The adapting counts learn from the time of a step (the mean of the steps of one call).
+void learnStepTime(const StepShape& shape, double seconds) {
+    if (plan.switches.adaptThreads) recordStepTime(plan.threadChoice, seconds, threadNeighbours);
+    else if (shape.threads > 1) recordStepTime(plan.chunkChoice, seconds, chunkNeighbours);
+}
+
+void oneFastStep() {
+    const StepShape shape = chooseShape();
     const double start = omp_get_wtime();
     // Shared by several processes, this process's last plane gets its magnetic update
     // first, travels to the next process, and the ghost plane before the first arrives
     // before the electric update of the first plane.
     const bool distributed = distributedRun();
     exchangeElectricHalo();
-    if (threads == 1) {
+    if (shape.threads == 1) {
         const int I0 = plan.ownedFirst, I1 = I0 + plan.ownedPlanes;
         if (distributed) {
-            kernels.magneticPlane(I1 - 1);
+            shape.kernels.magneticPlane(I1 - 1);
             exchangeMagneticHalo();
         }
-        lastStep.largest = kernels.sweep(I0, I1, distributed);
+        lastStep.largest = shape.kernels.sweep(I0, I1, distributed);
     } else {
-        const int chunks = threads * chunksPerThread;
-        // Chunks of about equal work, cut as the processes' shares are (domain.h); the
-        // cut stays until the chunk count changes.
-        if (shared.chunks != chunks) {
-            shared.boundaries = cutsByWork(plan.ownedFirst, plan.ownedFirst + plan.ownedPlanes, chunks, plan.nx,
-                                           plan.ny, plan.nz, plan.L);
-            shared.chunks = chunks;
-        }
-        shared.kernels = kernels;
-        shared.largest.assign(static_cast<std::size_t>(chunks), 0);
+        cutChunks(shape);
         if (distributed) {
             // The chunks' last planes first; then, on this (the main) thread, the last
             // plane travels to the next process and the ghost plane before the first
             // arrives; then the sweeps (MPI is called by the main thread only).
-            fast::runInChunks(threads, chunks, chunkLastPlane, noChunk);
+            fast::runInChunks(shape.threads, shape.chunks, chunkLastPlane, noChunk);
             exchangeMagneticHalo();
-            fast::runInChunks(threads, chunks, noChunk, chunkSweep);
+            fast::runInChunks(shape.threads, shape.chunks, noChunk, chunkSweep);
         } else if (plan.switches.chunkTiming) {
-            timing = &timingOfStep(chunks);
-            fast::runInChunks(threads, chunks, timedChunkCall<chunkLastPlane>, timedChunkCall<chunkSweep>);
+            timing = &timingOfStep(shape.chunks);
+            fast::runInChunks(shape.threads, shape.chunks, timedChunkCall<chunkLastPlane>,
+                              timedChunkCall<chunkSweep>);
         } else {
-            fast::runInChunks(threads, chunks, chunkLastPlane, chunkSweep);
+            fast::runInChunks(shape.threads, shape.chunks, chunkLastPlane, chunkSweep);
         }
         lastStep.largest = *std::max_element(shared.largest.begin(), shared.largest.end());
     }
     lastStep.known = true;
-    const double seconds = omp_get_wtime() - start;
-    if (adaptThreads) recordStepTime(plan.threadChoice, seconds, threadNeighbours);
-    else if (threads > 1) recordStepTime(plan.chunkChoice, seconds, chunkNeighbours);
+    learnStepTime(shape, omp_get_wtime() - start);
+}
+
+// What comes between two steps of advanceFieldsSteps, for the planes of a chunk.
+void (*beforeStepOfRun)(int step, int firstPlane, int endPlane) = nullptr;
+
+void chunkBeforeNextStep(int c, int step) {
+    const std::size_t n = static_cast<std::size_t>(c);
+    beforeStepOfRun(step + 1, shared.boundaries[n], shared.boundaries[n + 1]);
+}
+
+}  // namespace
+
+void advanceFieldsOneStep() {
+    lastStep = StepVerdict{};
+    if (plan.switches.plainStep || !fastStepApplies()) {
+        reference::advanceFieldsOneStep();
+        return;
+    }
+    oneFastStep();
+}
+
+void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, int endPlane)) {
+    const bool together = count > 1 && !plan.switches.plainStep && fastStepApplies() && !distributedRun() &&
+                          !plan.switches.chunkTiming;
+    const StepShape shape = together ? chooseShape() : StepShape{1, 1, {}};
+    if (shape.threads == 1) {
+        // One thread (or the plain step, or several processes): step by step.
+        for (int step = 0; step < count; ++step) {
+            if (step > 0 && beforeStep != nullptr)
+                beforeStep(step, plan.ownedFirst, plan.ownedFirst + plan.ownedPlanes);
+            advanceFieldsOneStep();
+        }
+        return;
+    }
+    lastStep = StepVerdict{};
+    const double start = omp_get_wtime();
+    cutChunks(shape);
+    beforeStepOfRun = beforeStep;
+    // Each chunk's verdict is that of its last step: the SimSpace electric field it
+    // stored last.
+    fast::runInChunks(shape.threads, shape.chunks, count,
+                      {chunkLastPlane, chunkSweep, beforeStep != nullptr ? chunkBeforeNextStep : nullptr});
+    lastStep.largest = *std::max_element(shared.largest.begin(), shared.largest.end());
+    lastStep.known = true;
+    learnStepTime(shape, (omp_get_wtime() - start) / count);
 }
 
 }  // namespace velmora
