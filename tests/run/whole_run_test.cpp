@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "tests/run/run_directory.h"
 #include "tests/support/text_patterns.h"
@@ -123,6 +124,57 @@ TEST_F(WholeRun, FilesAreTheSameWhenTheWorkIsSplitBetweenThreads) {
     }
     EXPECT_NE(file(one, "output.dat").find("e-0"), std::string::npos);
     EXPECT_NE(std::find(names.begin(), names.end(), "volume_000020.vti"), names.end());
+}
+
+// Records only every 7th step: the steps in between advance together, the stimulus
+// imposed between them by each thread for its planes (a hard source and a soft one, on a
+// line of cells across many x-planes). Against a run that records every step (and so
+// goes step by step): the same stimulus record, snapshots and volume files, and every
+// 7th record, on 1 and on 4 threads.
+TEST_F(WholeRun, StepsBetweenSparseRecordsGiveTheValuesOfTheStepByStepRun) {
+    auto records = [](const std::string& trace, int every) {
+        std::vector<std::string> lines;
+        std::istringstream in(trace);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            if (!line.starts_with("#") && n++ % every == 0) lines.push_back(line);
+        return lines;
+    };
+    for (const char* component : {"2", "5"}) {
+        SCOPED_TRACE(::testing::Message() << "stimulus component " << component);
+        ConfigurationText configuration;
+        configuration.cells = "64 48 40";
+        configuration.materials = {"4 0.05"};
+        configuration.materialBoxes = {"40 10 10 50 40 30 2"};
+        configuration.transmitterBoxes = {"8 24 20 56 24 20 1"};
+        configuration.stimulus = std::string("2 1 1.5e-10 3e-11 0 ") + component;
+        configuration.snapshot = "14 3 20 6";
+        configuration.receiverBoxes = {"10 30 20 60 30 20 6 10"};
+        const std::string everyStep = directoryFor(configuration);
+        configuration.receiverDivider = "7";
+        const std::string one = directoryFor(configuration), four = directoryFor(configuration);
+        const std::string program = "'" VELMORA_EXECUTABLE "' --volume=21:E_z '";
+        ASSERT_EQ(testing::runProgram("OMP_NUM_THREADS=4 " + program + everyStep + "'").exitStatus, 0);
+        ASSERT_EQ(testing::runProgram("OMP_NUM_THREADS=1 " + program + one + "'").exitStatus, 0);
+        ASSERT_EQ(testing::runProgram("OMP_NUM_THREADS=4 " + program + four + "'").exitStatus, 0);
+        // Snapshot files are numbered by records (step / receiverDivider): the same
+        // files in the same order, under other numbers.
+        auto contents = [&](const std::string& directory) {
+            std::vector<std::string> files;
+            for (const auto& name : testing::fileNames(directory))
+                if (name != "output.dat" && name != "sim.cfg") files.push_back(file(directory, name));
+            return files;
+        };
+        const auto expectedFiles = contents(everyStep);
+        EXPECT_EQ(expectedFiles.size(), 7u);  // stimulus.out, 3 snapshots, 2 volumes and their index
+        EXPECT_TRUE(contents(one) == expectedFiles) << "a file differs on 1 thread";
+        EXPECT_TRUE(contents(four) == expectedFiles) << "a file differs on 4 threads";
+        const auto expected = records(file(everyStep, "output.dat"), 7);
+        EXPECT_GT(expected.size(), 4u);
+        EXPECT_EQ(records(file(one, "output.dat"), 1), expected);
+        EXPECT_EQ(records(file(four, "output.dat"), 1), expected);
+        EXPECT_NE(file(everyStep, "output.dat").find("e-0"), std::string::npos);
+    }
 }
 
 // A Gaussian pulse from one transmitter cell reaches a receiver at distance d along

@@ -1,6 +1,7 @@
 #include "velmora/driver/stimulus.h"
 
 #include <cmath>
+#include <limits>
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/single_precision.h"
@@ -67,12 +68,15 @@ double waveformValue(float simTime) {
     }
 }
 
-void injectStimulus(float simTime) {
-    stimulus.stimulusValue = roundToSingle(waveformValue(simTime) * cellScale());
-    const float value = stimulus.stimulusValue;
+float stimulusValueAt(float simTime) { return roundToSingle(waveformValue(simTime) * cellScale()); }
+
+void imposeStimulus(float value, int firstPlane, int endPlane) {
     const double threshold = 0.0001 * static_cast<double>(stimulus.stimulusPeak);
     Grid3& component = drivenComponent();
     // Each process drives the transmitter cells of its own planes.
+    auto driven = [&](const TransmitterCell& cell) {
+        return firstPlane <= cell.x && cell.x < endPlane && ownsPlane(cell.x);
+    };
     switch (const SourceKind kind = sourceKind(config.stimulusComponent)) {
         case SourceKind::replaceAbovePeakShare:
         case SourceKind::replaceWholeWave: {
@@ -82,19 +86,24 @@ void injectStimulus(float simTime) {
                                                                       : static_cast<double>(value);
             if (level <= threshold) return;
             for (const TransmitterCell& cell : scene.transmitterCells)
-                if (ownsPlane(cell.x)) component[cell.x][cell.y][cell.z] = value;
+                if (driven(cell)) component[cell.x][cell.y][cell.z] = value;
             return;
         }
         case SourceKind::add:
             // A soft source: the field there keeps evolving and the stimulus adds to it,
             // so waves pass through the source cells. Sum in double, stored rounded.
             for (const TransmitterCell& cell : scene.transmitterCells) {
-                if (!ownsPlane(cell.x)) continue;
+                if (!driven(cell)) continue;
                 float& field = component[cell.x][cell.y][cell.z];
                 field = roundToSingle(static_cast<double>(field) + static_cast<double>(value));
             }
             return;
     }
+}
+
+void injectStimulus(float simTime) {
+    stimulus.stimulusValue = stimulusValueAt(simTime);
+    imposeStimulus(stimulus.stimulusValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 }  // namespace velmora

@@ -32,4 +32,12 @@ double waveformValue(float simTime);
 // magnitude exceeds 1e-4 of the peak.
 void injectStimulus(float simTime);
 
+// The scaled, rounded value that injectStimulus sets at simTime.
+float stimulusValueAt(float simTime);
+
+// Drives the transmitter cells with firstPlane <= x < endPlane with `value` as
+// injectStimulus does (which drives them all). Writes nothing but those cells, so that
+// calls for disjoint planes may run at once.
+void imposeStimulus(float value, int firstPlane, int endPlane);
+
 }  // namespace velmora

@@ -3,7 +3,10 @@
 //   progress line; receiver record when n % receiverDivider == 0; snapshot when
 //   n % snapshotDivider == 0; the stimulus into the transmitter cells; the stimulus
 //   line; the thirteen solver operations.
-// The records of step n therefore show the fields after n complete steps.
+// The records of step n therefore show the fields after n complete steps. The steps
+// between two that record or write anything (at most 64) advance in one call, the
+// stimulus imposed between them, their progress and stimulus lines after it: the same
+// files.
 #include <cstdio>
 
 #include "velmora/driver/run_paths.h"
