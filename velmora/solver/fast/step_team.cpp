@@ -50,6 +50,8 @@ inline void pauseBriefly() {
 
 constexpr std::chrono::microseconds spinTime{50};
 constexpr std::chrono::microseconds yieldTime{1000};
+// A thread that has worked this long without waiting yields between two calls.
+constexpr std::chrono::microseconds workTime{500};
 constexpr int mostChunks = 65535;
 
 // Signed distance of step number a from b, so that the numbers may wrap around.
@@ -229,7 +231,21 @@ private:
         const int begin = static_cast<int>(static_cast<long long>(member) * run.chunks / run.threads);
         const int end = static_cast<int>(static_cast<long long>(member + 1) * run.chunks / run.threads);
         const unsigned total = static_cast<unsigned>(run.chunks) * static_cast<unsigned>(run.steps);
+        // With more runnable threads than cores the kernel takes a thread's core when its
+        // time slice ends, wherever it is: in the middle of a call, which then holds up
+        // the chunks beside it for milliseconds, until the thread runs again. A thread
+        // that has worked for workTime without waiting yields between two calls instead,
+        // where it holds nothing: on a busy machine its core passes on at a point where
+        // no chunk waits for it (at padded 64^3 on 15 threads beside ten busy processes,
+        // 0.75 of the best smaller thread count became about 1); on an idle one the
+        // yield returns at once.
+        auto workingSince = std::chrono::steady_clock::now();
         for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - workingSince > workTime) {
+                std::this_thread::yield();
+                workingSince = std::chrono::steady_clock::now();
+            }
             const unsigned seen = done_.load(std::memory_order_seq_cst);
             if (seen == total || stage_.load(std::memory_order_acquire) != 2 * g0) return;
             bool did = false;
@@ -251,6 +267,7 @@ private:
                            stage_.load(std::memory_order_acquire) == 2 * g0;
                 },
                 doneSleepers_);
+            workingSince = std::chrono::steady_clock::now();
         }
     }
 
