@@ -160,7 +160,8 @@ void benchmarkSolver(const Options& options) {
                 secondsFor(2, options.together);  // warm caches and thread pool
                 setFastStepChunkTiming(options.chunkTimes);
                 std::vector<double> rates;
-                for (int rep = 0; rep < options.repetitions; ++rep) rates.push_back(secondsFor(steps, options.together));
+                for (int rep = 0; rep < options.repetitions; ++rep)
+                    rates.push_back(secondsFor(steps, options.together));
                 const double seconds = median(rates);
                 std::printf("%-8d %-7d %-8d %7d %6d %12.1f %12.1f\n", box, layers, interior, threads, steps,
                             paddedCells * steps / seconds * 1e-6, interiorCells * steps / seconds * 1e-6);

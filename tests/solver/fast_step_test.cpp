@@ -167,9 +167,9 @@ protected:
                     advanceFieldsOneStep();
                     const std::string difference =
                         firstDifference(expected[static_cast<std::size_t>(step)], storedState());
-                    ASSERT_EQ(difference, "") << kernelBuildName(build) << " kernels, short rows up to "
-                                              << shortRow << ", tiles of " << tileRows << " rows, " << threads
-                                              << " threads, step " << step;
+                    ASSERT_EQ(difference, "")
+                        << kernelBuildName(build) << " kernels, short rows up to " << shortRow << ", tiles of "
+                        << tileRows << " rows, " << threads << " threads, step " << step;
                 }
             }
         }
@@ -336,7 +336,6 @@ TEST_F(FastStepTest, TheStepTellsWhetherTheElectricFieldItStoredIsFinite) {
             }
 }
 
-
 // Steps run together (advanceFieldsSteps) against the plain steps one by one with the
 // same calls between them: a soft source in every SimSpace plane, added before each step
 // as the transmitters' stimulus is. Every grid must be the same after the run, the
@@ -358,44 +357,57 @@ void addSources(int step, int firstPlane, int endPlane) {
 }
 
 TEST_F(FastStepTest, StepsRunTogetherAreTheSameAsOneByOne) {
-    const Case cases[] = {
-        {7, 3, 5, 2, 10.0f, 1.0f, 2}, {6, 5, 7, 3, 4e3f, 1.5f, 2}, {12, 4, 3, 1, 5.0f, 2.0f, 3}, {3, 1, 4, 3, 80.0f, 1.0f, 2}};
+    const Case cases[] = {{7, 3, 5, 2, 10.0f, 1.0f, 2},
+                          {6, 5, 7, 3, 4e3f, 1.5f, 2},
+                          {12, 4, 3, 1, 5.0f, 2.0f, 3},
+                          {3, 1, 4, 3, 80.0f, 1.0f, 2}};
     constexpr int steps = 6;
     unsigned seed = 100;
+    // Also where the plan does not apply (a coefficient off its profile): the plain step,
+    // one step at a time, with the same calls between the steps.
     for (const Case& c : cases)
         for (bool nan : {false, true})
-            for (int threads : {2, 3, 5, 8}) {
-                SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.layers
-                                                  << " layers, " << threads << " threads" << (nan ? ", NaN" : ""));
-                buildRandomScene(c, seed);
-                plantNaN = nan;
-                plantStep = steps - 1;
-                callLayers = c.layers;
-                callPlaneCount = c.nx + 2 * c.layers;
-                const StoredState start = storedState();
-                planeCalls = std::vector<std::atomic<int>>(static_cast<std::size_t>(steps * callPlaneCount));
-                for (int step = 0; step < steps; ++step) {
-                    if (step > 0) addSources(step, -c.layers, c.nx + c.layers);
-                    reference::advanceFieldsOneStep();
+            for (int threads : {1, 2, 3, 5, 8})
+                for (bool plainFallback : {false, true}) {
+                    if (plainFallback && (nan || threads != 3)) continue;
+                    SCOPED_TRACE(::testing::Message()
+                                 << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.layers << " layers, " << threads
+                                 << " threads" << (nan ? ", NaN" : "") << (plainFallback ? ", plain step" : ""));
+                    buildRandomScene(c, seed);
+                    if (plainFallback) {
+                        fields.pmlZHigh.stretchY[0][0][0] *= 3.0f;
+                        prepareFastStep();
+                        ASSERT_FALSE(fastStepApplies());
+                    }
+                    plantNaN = nan;
+                    plantStep = steps - 1;
+                    callLayers = c.layers;
+                    callPlaneCount = c.nx + 2 * c.layers;
+                    const StoredState start = storedState();
+                    planeCalls = std::vector<std::atomic<int>>(static_cast<std::size_t>(steps * callPlaneCount));
+                    for (int step = 0; step < steps; ++step) {
+                        if (step > 0) addSources(step, -c.layers, c.nx + c.layers);
+                        reference::advanceFieldsOneStep();
+                    }
+                    const StoredState expected = storedState();
+                    restore(start);
+                    planeCalls = std::vector<std::atomic<int>>(static_cast<std::size_t>(steps * callPlaneCount));
+                    setFastStepCellsPerThread(1.0);
+                    setFastStepThreadAdaptation(false);
+                    omp_set_num_threads(threads);
+                    advanceFieldsSteps(steps, addSources);
+                    ASSERT_EQ(firstDifference(expected, storedState()), "");
+                    for (int step = 0; step < steps; ++step)
+                        for (int p = 0; p < callPlaneCount; ++p)
+                            ASSERT_EQ(planeCalls[static_cast<std::size_t>(step * callPlaneCount + p)].load(),
+                                      step > 0 ? 1 : 0)
+                                << "step " << step << ", plane " << p - c.layers;
+                    const std::optional<bool> verdict = electricFieldFiniteAfterLastStep();
+                    ASSERT_EQ(verdict.has_value(), !plainFallback);
+                    if (plainFallback) continue;
+                    EXPECT_EQ(*verdict, !nan);
+                    EXPECT_EQ(*verdict, simSpaceElectricFieldIsFinite());
                 }
-                const StoredState expected = storedState();
-                restore(start);
-                planeCalls = std::vector<std::atomic<int>>(static_cast<std::size_t>(steps * callPlaneCount));
-                setFastStepCellsPerThread(1.0);
-                setFastStepThreadAdaptation(false);
-                omp_set_num_threads(threads);
-                advanceFieldsSteps(steps, addSources);
-                ASSERT_EQ(firstDifference(expected, storedState()), "");
-                for (int step = 0; step < steps; ++step)
-                    for (int p = 0; p < callPlaneCount; ++p)
-                        ASSERT_EQ(planeCalls[static_cast<std::size_t>(step * callPlaneCount + p)].load(),
-                                  step > 0 ? 1 : 0)
-                            << "step " << step << ", plane " << p - c.layers;
-                const std::optional<bool> verdict = electricFieldFiniteAfterLastStep();
-                ASSERT_TRUE(verdict.has_value());
-                EXPECT_EQ(*verdict, !nan);
-                EXPECT_EQ(*verdict, simSpaceElectricFieldIsFinite());
-            }
 }
 }  // namespace
 }  // namespace velmora::testing

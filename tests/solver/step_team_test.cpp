@@ -94,8 +94,10 @@ TEST(StepTeam, StepsOfOneRunKeepTheOrderBetweenNeighbouringChunks) {
                         ASSERT_EQ(secondCalls[c].load(), expected) << threads << " threads, " << chunks << " chunks";
                         ASSERT_EQ(betweenCalls[c].load(), c < chunks ? steps - 1 : 0);
                     }
-                    ASSERT_EQ(outOfOrder.load(), 0) << threads << " threads, " << chunks << " chunks, " << steps << " steps";
-                    ASSERT_EQ(wrongStep.load(), 0) << threads << " threads, " << chunks << " chunks, " << steps << " steps";
+                    ASSERT_EQ(outOfOrder.load(), 0)
+                        << threads << " threads, " << chunks << " chunks, " << steps << " steps";
+                    ASSERT_EQ(wrongStep.load(), 0)
+                        << threads << " threads, " << chunks << " chunks, " << steps << " steps";
                 }
             }
 }

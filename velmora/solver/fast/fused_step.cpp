@@ -434,10 +434,8 @@ std::optional<KernelSet> kernelsOf(KernelBuild build) {
             if (processorHasAvx2()) return KernelSet{fast::avx2::sweep, fast::avx2::magneticPlane};
 #endif
             return std::nullopt;
-        case KernelBuild::baseline:
-            return KernelSet{fast::baseline::sweep, fast::baseline::magneticPlane};
-        case KernelBuild::widest:
-            break;
+        case KernelBuild::baseline: return KernelSet{fast::baseline::sweep, fast::baseline::magneticPlane};
+        case KernelBuild::widest: break;
     }
     for (KernelBuild wider : {KernelBuild::avx512, KernelBuild::avx2})
         if (const std::optional<KernelSet> kernels = kernelsOf(wider)) return kernels;
@@ -546,9 +544,7 @@ void usePlainStep(bool plain) { plan.switches.plainStep = plain; }
 
 void setFastStepShortRow(int cells) { plan.switches.shortRow = std::clamp(cells, 0, fast::fastStepShortRowLimit); }
 
-void setFastStepTileRows(int rows) {
-    plan.switches.tileRows = std::max(rows, 0);
-}
+void setFastStepTileRows(int rows) { plan.switches.tileRows = std::max(rows, 0); }
 
 void setFastStepChunkTiming(bool on) {
     plan.switches.chunkTiming = on;
@@ -639,8 +635,7 @@ void oneFastStep() {
             fast::runInChunks(shape.threads, shape.chunks, noChunk, chunkSweep);
         } else if (plan.switches.chunkTiming) {
             timing = &timingOfStep(shape.chunks);
-            fast::runInChunks(shape.threads, shape.chunks, timedChunkCall<chunkLastPlane>,
-                              timedChunkCall<chunkSweep>);
+            fast::runInChunks(shape.threads, shape.chunks, timedChunkCall<chunkLastPlane>, timedChunkCall<chunkSweep>);
         } else {
             fast::runInChunks(shape.threads, shape.chunks, chunkLastPlane, chunkSweep);
         }
@@ -670,14 +665,17 @@ void advanceFieldsOneStep() {
 }
 
 void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, int endPlane)) {
-    const bool together = count > 1 && !plan.switches.plainStep && fastStepApplies() && !distributedRun() &&
-                          !plan.switches.chunkTiming;
+    const bool together =
+        count > 1 && !plan.switches.plainStep && fastStepApplies() && !distributedRun() && !plan.switches.chunkTiming;
     const StepShape shape = together ? chooseShape() : StepShape{1, 1, {}};
     if (shape.threads == 1) {
-        // One thread (or the plain step, or several processes): step by step.
+        // One thread (or the plain step, or several processes): step by step, with this
+        // process's planes in one call (taken from the domain: without a plan that
+        // applies, the plan holds none).
+        const int L = config.pmlLayers;
+        const PlaneRange owned = ownedPlanes(-L, config.nx + 2 * L);
         for (int step = 0; step < count; ++step) {
-            if (step > 0 && beforeStep != nullptr)
-                beforeStep(step, plan.ownedFirst, plan.ownedFirst + plan.ownedPlanes);
+            if (step > 0 && beforeStep != nullptr) beforeStep(step, owned.begin - L, owned.end - L);
             advanceFieldsOneStep();
         }
         return;

@@ -60,7 +60,11 @@ inline int stepsAfter(unsigned a, unsigned b) { return static_cast<int>(a - b); 
 class Team {
 public:
     explicit Team(int size)
-        : size_(size), firstClaim_(mostChunks), secondClaim_(mostChunks), firstDone_(mostChunks), secondDone_(mostChunks) {
+        : size_(size),
+          firstClaim_(mostChunks),
+          secondClaim_(mostChunks),
+          firstDone_(mostChunks),
+          secondDone_(mostChunks) {
         for (int member = 1; member < size; ++member) threads_.emplace_back([this, member] { serve(member); });
     }
 
@@ -200,7 +204,9 @@ private:
     bool secondIfReady(int c, const Shape& run, std::optional<unsigned> upTo = std::nullopt) {
         const std::size_t n = static_cast<std::size_t>(c);
         const std::optional<unsigned> t = nextStep(secondClaim_[n], run);
-        if (!t || (upTo && stepsAfter(*t, *upTo) > 0) || !doneBefore(c - 1, *t, run) || !doneBefore(c, *t, run) || !doneBefore(c + 1, *t, run)) return false;
+        if (!t || (upTo && stepsAfter(*t, *upTo) > 0) || !doneBefore(c - 1, *t, run) || !doneBefore(c, *t, run) ||
+            !doneBefore(c + 1, *t, run))
+            return false;
         if (!claim(secondClaim_[n], *t)) return false;
         firstDone(c, *t);
         if (c > 0) firstDone(c - 1, *t);
@@ -258,7 +264,8 @@ private:
                 const unsigned d = secondDone_[static_cast<std::size_t>(c)].load(std::memory_order_relaxed);
                 if (stepsAfter(d, homeDone) < 0) homeDone = d;
             }
-            for (int k = 0; k < run.chunks - (end - begin); ++k) did |= secondIfReady((end + k) % run.chunks, run, homeDone);
+            for (int k = 0; k < run.chunks - (end - begin); ++k)
+                did |= secondIfReady((end + k) % run.chunks, run, homeDone);
             if (did) continue;
             wait(
                 done_,
@@ -285,7 +292,8 @@ private:
     unsigned generation_ = 0;  // the last step number used; written by the caller only
     std::atomic<unsigned> stage_{1};
     std::atomic<int> sleepers_{0}, doneSleepers_{0};
-    std::atomic<std::uint64_t> shape_{0};  // the run's first step number, threads and chunks: g0 << 32 | threads << 16 | chunks
+    // The run's first step number, threads and chunks: g0 << 32 | threads << 16 | chunks.
+    std::atomic<std::uint64_t> shape_{0};
     std::atomic<int> steps_{0};
     std::atomic<unsigned> done_{0};  // second calls returned in this run
     // Per chunk, step numbers: who claimed first(c), who claimed second(c), first(c) and
