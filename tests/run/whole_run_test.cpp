@@ -126,12 +126,13 @@ TEST_F(WholeRun, FilesAreTheSameWhenTheWorkIsSplitBetweenThreads) {
     EXPECT_NE(std::find(names.begin(), names.end(), "volume_000020.vti"), names.end());
 }
 
-// Records only every 7th step: the steps in between advance together, the stimulus
+// Steps between two snapshots advance together, the receivers probed and the stimulus
 // imposed between them by each thread for its planes (a hard source and a soft one, on a
-// line of cells across many x-planes). Against a run that records every step (and so
-// goes step by step): the same stimulus record, snapshots and volume files, and every
-// 7th record, on 1 and on 4 threads.
-TEST_F(WholeRun, StepsBetweenSparseRecordsGiveTheValuesOfTheStepByStepRun) {
+// line of cells across many x-planes). Against a run with a snapshot every step (which
+// therefore goes step by step): records every step and every 7th step, on 1 and on 4
+// threads, give the same stimulus record, volume files and snapshots, and the same
+// records (every 7th of them).
+TEST_F(WholeRun, StepsAdvancedTogetherGiveTheFilesOfTheStepByStepRun) {
     auto records = [](const std::string& trace, int every) {
         std::vector<std::string> lines;
         std::istringstream in(trace);
@@ -148,32 +149,37 @@ TEST_F(WholeRun, StepsBetweenSparseRecordsGiveTheValuesOfTheStepByStepRun) {
         configuration.materialBoxes = {"40 10 10 50 40 30 2"};
         configuration.transmitterBoxes = {"8 24 20 56 24 20 1"};
         configuration.stimulus = std::string("2 1 1.5e-10 3e-11 0 ") + component;
+        configuration.receiverBoxes = {"10 30 20 60 30 20 6 10", "0 24 20 0 24 20 7 1", "63 2 2 63 2 2 1 1"};
+        configuration.snapshot = "1 3 20 6";
+        const std::string stepByStep = directoryFor(configuration);
         configuration.snapshot = "14 3 20 6";
-        configuration.receiverBoxes = {"10 30 20 60 30 20 6 10"};
-        const std::string everyStep = directoryFor(configuration);
+        const std::string everyOne = directoryFor(configuration), everyFour = directoryFor(configuration);
         configuration.receiverDivider = "7";
-        const std::string one = directoryFor(configuration), four = directoryFor(configuration);
+        const std::string sparseOne = directoryFor(configuration), sparseFour = directoryFor(configuration);
         const std::string program = "'" VELMORA_EXECUTABLE "' --volume=21:E_z '";
-        ASSERT_EQ(testing::runProgram("OMP_NUM_THREADS=4 " + program + everyStep + "'").exitStatus, 0);
-        ASSERT_EQ(testing::runProgram("OMP_NUM_THREADS=1 " + program + one + "'").exitStatus, 0);
-        ASSERT_EQ(testing::runProgram("OMP_NUM_THREADS=4 " + program + four + "'").exitStatus, 0);
-        // Snapshot files are numbered by records (step / receiverDivider): the same
-        // files in the same order, under other numbers.
-        auto contents = [&](const std::string& directory) {
-            std::vector<std::string> files;
-            for (const auto& name : testing::fileNames(directory))
-                if (name != "output.dat" && name != "sim.cfg") files.push_back(file(directory, name));
-            return files;
-        };
-        const auto expectedFiles = contents(everyStep);
-        EXPECT_EQ(expectedFiles.size(), 7u);  // stimulus.out, 3 snapshots, 2 volumes and their index
-        EXPECT_TRUE(contents(one) == expectedFiles) << "a file differs on 1 thread";
-        EXPECT_TRUE(contents(four) == expectedFiles) << "a file differs on 4 threads";
-        const auto expected = records(file(everyStep, "output.dat"), 7);
-        EXPECT_GT(expected.size(), 4u);
-        EXPECT_EQ(records(file(one, "output.dat"), 1), expected);
-        EXPECT_EQ(records(file(four, "output.dat"), 1), expected);
-        EXPECT_NE(file(everyStep, "output.dat").find("e-0"), std::string::npos);
+        for (const auto& [directory, threads] :
+             {std::pair{stepByStep, 4}, {everyOne, 1}, {everyFour, 4}, {sparseOne, 1}, {sparseFour, 4}})
+            ASSERT_EQ(
+                testing::runProgram("OMP_NUM_THREADS=" + std::to_string(threads) + " " + program + directory + "'")
+                    .exitStatus,
+                0);
+        for (const std::string& run : {everyOne, everyFour, sparseOne, sparseFour}) {
+            for (const char* name : {"stimulus.out", "volume_000000.vti", "volume_000021.vti"})
+                EXPECT_EQ(file(stepByStep, name), file(run, name)) << name << " differs";
+        }
+        for (const std::string& run : {everyOne, everyFour}) {
+            EXPECT_EQ(file(stepByStep, "output.dat"), file(run, "output.dat")) << "the records differ";
+            for (const char* name : {"pic_00000.dat", "pic_00014.dat", "pic_00028.dat"})
+                EXPECT_EQ(file(stepByStep, name), file(run, name)) << name << " differs";
+        }
+        // Snapshot files are numbered by records (step / receiverDivider).
+        for (const std::string& run : {sparseOne, sparseFour}) {
+            EXPECT_EQ(records(file(run, "output.dat"), 1), records(file(stepByStep, "output.dat"), 7));
+            EXPECT_EQ(file(stepByStep, "pic_00014.dat"), file(run, "pic_00002.dat"));
+            EXPECT_EQ(file(stepByStep, "pic_00028.dat"), file(run, "pic_00004.dat"));
+        }
+        EXPECT_GT(records(file(stepByStep, "output.dat"), 7).size(), 4u);
+        EXPECT_NE(file(stepByStep, "output.dat").find("e-0"), std::string::npos);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "velmora/output/snapshot_file.h"
 #include "velmora/output/stimulus_record.h"
 #include "velmora/output/volume_snapshot.h"
+#include "velmora/solver/field_probe.h"
 #include "velmora/solver/solver_operations.h"
 
 namespace velmora {
@@ -33,30 +34,56 @@ bool recordDue(int step) { return step % config.receiverDivider == 0; }
 bool snapshotDue(int step) { return step % config.snapshotDivider == 0; }
 bool volumeDue(int step) { return volumeOutput.every > 0 && step % volumeOutput.every == 0; }
 
-// The stimulus values of the steps advanced together, by the step's place in the call.
-std::vector<float> valuesOfRun;
+// The receiver values kept for the records of steps advanced together, at most this
+// many (8 MB): a scene with more receivers ends its calls at record steps.
+constexpr std::size_t mostKeptValues = std::size_t{1} << 20;
 
-// Drives the transmitter cells of a chunk's planes before step `k` of the call.
-void imposeStimulusOfRun(int k, int firstPlane, int endPlane) {
-    imposeStimulus(valuesOfRun[static_cast<std::size_t>(k)], firstPlane, endPlane);
+// The steps advanced together: the loop's step at the start of the call, the stimulus
+// values of its steps and the receiver values of its record steps, by the step's place
+// in the call (k * receivers + r).
+struct StepsOfCall {
+    int first = 0;
+    std::vector<float> stimulus;
+    std::vector<double> receivers;
+};
+StepsOfCall call;
+
+// Before step k of the call, for the planes of a chunk: the records of its receivers when
+// step first + k records (the fields as step k - 1 left them, as the record of that step
+// reads them), then the stimulus of its transmitters.
+void betweenStepsOfCall(int k, int firstPlane, int endPlane) {
+    if (recordDue(call.first + k)) {
+        const auto& cells = scene.receiverCells;
+        double* values = call.receivers.data() + static_cast<std::size_t>(k) * cells.size();
+        for (std::size_t r = 0; r < cells.size(); ++r)
+            if (firstPlane <= cells[r].x && cells[r].x < endPlane)
+                values[r] = probeField(cells[r].x, cells[r].y, cells[r].z, cells[r].mode);
+    }
+    imposeStimulus(call.stimulus[static_cast<std::size_t>(k)], firstPlane, endPlane);
 }
 
-// Steps that read nothing of the field (no record, snapshot or volume file) and whose
-// stimulus is finite need nothing between their field updates but the stimulus: the
-// steps after `step` up to the next one that does more, at most mostStepsTogether in
-// all, are advanced with it in one call, and their progress and stimulus lines follow
-// the call. Every value and every file is the same as step by step; a progress line
-// tells the time at which it is printed, as always. Returns how many steps the call
-// takes, `step` included, and sets valuesOfRun.
+// Steps that read nothing of the field but one cell per receiver (no snapshot or volume
+// file) and whose stimulus is finite need nothing between their field updates but the
+// stimulus and the receivers' values: the steps after `step` up to the next one that
+// does more, at most mostStepsTogether in all, are advanced with it in one call, and
+// their checks, records, progress and stimulus lines follow the call, step by step.
+// Every value and every file is the same as step by step; a progress line tells the time
+// at which it is printed, as always. A run of several processes (whose records gather
+// values from all of them) ends its calls at record steps. Returns how many steps the
+// call takes, `step` included.
 int stepsTogether(int step) {
-    valuesOfRun.assign(1, stimulus.stimulusValue);
+    call.first = step;
+    call.stimulus.assign(1, stimulus.stimulusValue);
+    const std::size_t receivers = scene.receiverCells.size();
+    const bool keepsRecords = !distributedRun() && receivers * mostStepsTogether <= mostKeptValues;
     for (int k = step + 1; k < config.stepCount && k - step < mostStepsTogether; ++k) {
-        if (recordDue(k) || snapshotDue(k) || volumeDue(k)) break;
+        if ((recordDue(k) && !keepsRecords) || snapshotDue(k) || volumeDue(k)) break;
         const float value = stimulusValueAt(stepTime(k));
         if (!std::isfinite(value)) break;
-        valuesOfRun.push_back(value);
+        call.stimulus.push_back(value);
     }
-    return static_cast<int>(valuesOfRun.size());
+    if (keepsRecords) call.receivers.assign(call.stimulus.size() * receivers, 0.0);
+    return static_cast<int>(call.stimulus.size());
 }
 
 }  // namespace
@@ -96,11 +123,17 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
         stimulusLine(simTime);
         const int count = stepsTogether(step);
         if (count == 1) advanceFieldsOneStep();
-        else advanceFieldsSteps(count, imposeStimulusOfRun);
+        else advanceFieldsSteps(count, betweenStepsOfCall);
         for (int k = 1; k < count; ++k) {
             const float time = stepTime(step + k);
             beginStep(step + k, time);
-            stimulus.stimulusValue = valuesOfRun[static_cast<std::size_t>(k)];
+            if (recordDue(step + k)) {
+                const double* values = call.receivers.data() + static_cast<std::size_t>(k) * scene.receiverCells.size();
+                stopIfNotFinite(step + k, *electricFieldFiniteAfterStepOfRun(k), values);
+                appendReceiverRecord(paths.outputPath, time, values);
+                stopIfSignalled(paths.outputPath.c_str());
+            }
+            stimulus.stimulusValue = call.stimulus[static_cast<std::size_t>(k)];
             stimulusLine(time);
         }
         step += count;

@@ -36,6 +36,17 @@ void stopIfStimulusNotFinite(int step) {
     if (!std::isfinite(stimulus.stimulusValue)) stopUnstableRun("stimulus value", step);
 }
 
+namespace {
+
+// Ends the run for the first receiver (in configuration order) whose value is not finite,
+// or for the field (first < 0); first == receivers: all finite.
+void stopOnVerdict(int step, int first, int receivers) {
+    if (first < 0) stopUnstableRun("electric field", step);
+    if (first < receivers) stopUnstableRun("field at receiver " + std::to_string(first), step);
+}
+
+}  // namespace
+
 void stopIfNotFinite(int step, bool rightAfterStep) {
     // Each process checks its own planes and receivers; one reduction shares the verdict:
     // -1 for the electric field, else the first receiver whose value is not finite. Right
@@ -48,9 +59,15 @@ void stopIfNotFinite(int step, bool rightAfterStep) {
     for (std::size_t r = 0; r < cells.size() && first == none; ++r)
         if (ownsPlane(cells[r].x) && !std::isfinite(probeField(cells[r].x, cells[r].y, cells[r].z, cells[r].mode)))
             first = static_cast<int>(r);
-    first = smallestOverProcesses(first);
-    if (first < 0) stopUnstableRun("electric field", step);
-    if (first < none) stopUnstableRun("field at receiver " + std::to_string(first), step);
+    stopOnVerdict(step, smallestOverProcesses(first), none);
+}
+
+void stopIfNotFinite(int step, bool fieldFinite, const double* receiverValues) {
+    const int none = static_cast<int>(scene.receiverCells.size());
+    int first = fieldFinite ? none : -1;
+    for (int r = 0; r < none && first == none; ++r)
+        if (!std::isfinite(receiverValues[r])) first = r;
+    stopOnVerdict(step, first, none);
 }
 
 }  // namespace velmora

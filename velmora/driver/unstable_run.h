@@ -16,6 +16,11 @@ namespace velmora {
 // own verdict on the values it stored may stand for a scan of the field.
 void stopIfNotFinite(int step, bool rightAfterStep);
 
+// The same check on what the time loop kept of a step it advanced together with others
+// (a process that runs alone): the verdict on the electric field as that step left it,
+// and the receivers' values probed then, in configuration order.
+void stopIfNotFinite(int step, bool fieldFinite, const double* receiverValues);
+
 // `step`: the step whose stimulus value was just formed.
 void stopIfStimulusNotFinite(int step);
 

@@ -51,9 +51,9 @@ std::vector<double> receiverValues() {
     return gatherInItemOrder(owner, mine);
 }
 
-void printRecord(TextFileWriter& file, float simTime, const std::vector<double>& values) {
+void printRecord(TextFileWriter& file, float simTime, const double* values, std::size_t count) {
     file.print("%12.6e", static_cast<double>(simTime) * 1e9);
-    for (double value : values) file.print(" %12.6e", value);
+    for (std::size_t r = 0; r < count; ++r) file.print(" %12.6e", values[r]);
     file.print("\n");
 }
 
@@ -80,23 +80,39 @@ void writeReceiverHeader(const std::string& outputPath) {
     }
 }
 
-void appendReceiverRecord(const std::string& outputPath, float simTime) {
-    std::vector<double> values;
-    if (distributedRun()) {
-        values = receiverValues();
-        if (!writesRunFiles()) return;
-    }
+namespace {
+
+// Appends one record through `print`; a file that cannot be written ends the run.
+template <typename Print>
+void appendRecord(const std::string& outputPath, Print print) {
     TextFileWriter file;
     bool written = file.open(outputPath, "a");
     if (written) {
-        if (distributedRun()) printRecord(file, simTime, values);
-        else printRecord(file, simTime);
+        print(file);
         written = file.close();
     }
     if (!written) {
         std::fprintf(errorStream(), "WARNING!!\n\nCould not write to %s!\n", outputPath.c_str());
         endProcess(-1);
     }
+}
+
+}  // namespace
+
+void appendReceiverRecord(const std::string& outputPath, float simTime) {
+    if (distributedRun()) {
+        const std::vector<double> values = receiverValues();
+        if (!writesRunFiles()) return;
+        appendRecord(outputPath,
+                     [&](TextFileWriter& file) { printRecord(file, simTime, values.data(), values.size()); });
+        return;
+    }
+    appendRecord(outputPath, [&](TextFileWriter& file) { printRecord(file, simTime); });
+}
+
+void appendReceiverRecord(const std::string& outputPath, float simTime, const double* values) {
+    appendRecord(outputPath,
+                 [&](TextFileWriter& file) { printRecord(file, simTime, values, scene.receiverCells.size()); });
 }
 
 }  // namespace velmora

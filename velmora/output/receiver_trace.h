@@ -14,6 +14,11 @@ void writeReceiverHeader(const std::string& outputPath);
 // opened and closed for every record, so each record is complete on disk on return.
 void appendReceiverRecord(const std::string& outputPath, float simTime);
 
+// The same record from values probed earlier, one per receiver in configuration order
+// (a process that runs alone: the time loop probes the receivers of steps it advances
+// together as their chunks pass them).
+void appendReceiverRecord(const std::string& outputPath, float simTime, const double* values);
+
 // The label printed after "Mode: " for a field mode (any value above 6 is E_total).
 const char* fieldModeLabel(int mode);
 

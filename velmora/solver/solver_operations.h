@@ -36,6 +36,12 @@ void advanceFieldsOneStep();
 // The plain step, one thread and a distributed run go step by step.
 void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, int endPlane));
 
+// After advanceFieldsSteps: whether the SimSpace electric field of this process that its
+// step k stored (1 <= k <= count) is finite (after a plain step from a scan of the field;
+// empty for k outside the call). A call of beforeStep for step k sees the field as the
+// call's step k stored it, in the call's planes; the verdict covers all of them.
+std::optional<bool> electricFieldFiniteAfterStepOfRun(int k);
+
 // Builds the fast step's plan: reads the materials and the layer coefficients of the
 // storage as it stands. setUpRun calls it last; call it again after changing
 // materialGrid, a slab's material or coefficient grids, or the material table once the

@@ -510,6 +510,15 @@ struct StepVerdict {
 };
 StepVerdict lastStep;
 
+// The verdicts of the steps of the last advanceFieldsSteps: per step, and on several
+// threads per chunk, the largest SimSpace electric pattern stored (empty: not known).
+struct RunVerdicts {
+    int steps = 0, chunks = 0;
+    std::vector<std::uint32_t> largest;  // step k of the call (1 <= k <= steps): (k - 1) * chunks + chunk
+    std::vector<bool> known;             // per step
+};
+RunVerdicts runVerdicts;
+
 // The most chunks per thread: up to four, while every chunk keeps at least one plane.
 int mostChunksPerThread(int threads) { return std::clamp(plan.ownedPlanes / threads, 1, 4); }
 
@@ -524,6 +533,7 @@ std::optional<bool> electricFieldFiniteAfterLastStep() {
 
 void invalidateFastStep() {
     lastStep = StepVerdict{};
+    runVerdicts = RunVerdicts{};
     shared.chunks = 0;
     const fast::FastStepSwitches switches = plan.switches;
     plan = FastStepPlan{};
@@ -650,7 +660,10 @@ void (*beforeStepOfRun)(int step, int firstPlane, int endPlane) = nullptr;
 
 void chunkBeforeNextStep(int c, int step) {
     const std::size_t n = static_cast<std::size_t>(c);
-    beforeStepOfRun(step + 1, shared.boundaries[n], shared.boundaries[n + 1]);
+    // The chunk's verdict on the step it just stored; the next step overwrites it.
+    runVerdicts.largest[static_cast<std::size_t>(step) * static_cast<std::size_t>(runVerdicts.chunks) + n] =
+        shared.largest[n];
+    if (beforeStepOfRun != nullptr) beforeStepOfRun(step + 1, shared.boundaries[n], shared.boundaries[n + 1]);
 }
 
 }  // namespace
@@ -672,11 +685,19 @@ void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, 
         // One thread (or the plain step, or several processes): step by step, with this
         // process's planes in one call (taken from the domain: without a plan that
         // applies, the plan holds none).
+        runVerdicts = RunVerdicts{count, 1, std::vector<std::uint32_t>(static_cast<std::size_t>(std::max(count, 0))),
+                                  std::vector<bool>(static_cast<std::size_t>(std::max(count, 0)))};
         const int L = config.pmlLayers;
         const PlaneRange owned = ownedPlanes(-L, config.nx + 2 * L);
         for (int step = 0; step < count; ++step) {
             if (step > 0 && beforeStep != nullptr) beforeStep(step, owned.begin - L, owned.end - L);
             advanceFieldsOneStep();
+            // After a plain step, a scan gives the verdict that the fast step gives itself.
+            runVerdicts.known[static_cast<std::size_t>(step)] = true;
+            runVerdicts.largest[static_cast<std::size_t>(step)] = lastStep.known ? lastStep.largest
+                                                                  : simSpaceElectricFieldIsFinite()
+                                                                      ? 0
+                                                                      : nonFiniteMagnitude;
         }
         return;
     }
@@ -684,13 +705,23 @@ void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, 
     const double start = omp_get_wtime();
     cutChunks(shape);
     beforeStepOfRun = beforeStep;
+    runVerdicts =
+        RunVerdicts{count, shape.chunks, std::vector<std::uint32_t>(static_cast<std::size_t>(count) * shape.chunks, 0),
+                    std::vector<bool>(static_cast<std::size_t>(count), true)};
     // Each chunk's verdict is that of its last step: the SimSpace electric field it
     // stored last.
-    fast::runInChunks(shape.threads, shape.chunks, count,
-                      {chunkLastPlane, chunkSweep, beforeStep != nullptr ? chunkBeforeNextStep : nullptr});
+    fast::runInChunks(shape.threads, shape.chunks, count, {chunkLastPlane, chunkSweep, chunkBeforeNextStep});
+    std::copy(shared.largest.begin(), shared.largest.end(),
+              runVerdicts.largest.end() - static_cast<std::ptrdiff_t>(shape.chunks));
     lastStep.largest = *std::max_element(shared.largest.begin(), shared.largest.end());
     lastStep.known = true;
     learnStepTime(shape, (omp_get_wtime() - start) / count);
+}
+
+std::optional<bool> electricFieldFiniteAfterStepOfRun(int k) {
+    if (k < 1 || k > runVerdicts.steps || !runVerdicts.known[static_cast<std::size_t>(k - 1)]) return std::nullopt;
+    const auto first = runVerdicts.largest.begin() + static_cast<std::ptrdiff_t>(k - 1) * runVerdicts.chunks;
+    return *std::max_element(first, first + runVerdicts.chunks) < nonFiniteMagnitude;
 }
 
 }  // namespace velmora
