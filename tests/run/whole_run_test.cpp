@@ -183,6 +183,37 @@ TEST_F(WholeRun, StepsAdvancedTogetherGiveTheFilesOfTheStepByStepRun) {
     }
 }
 
+// A run that grows unstable (a permittivity below 1 breaks the Courant limit) inside
+// steps advanced together stops at the same step, with the same message and the same
+// files, as step by step (a snapshot every step), on 4 threads.
+TEST_F(WholeRun, AnUnstableRunStopsAtTheSameStepWhenItsStepsAdvanceTogether) {
+    ConfigurationText configuration;
+    configuration.cells = "64 48 40";
+    configuration.simulationLength = "5e-9";
+    configuration.materials = {"0.25 0"};
+    configuration.materialBoxes = {"0 0 0 63 47 39 2"};
+    configuration.transmitterBoxes = {"32 24 20 32 24 20 1"};
+    configuration.receiverBoxes = {"10 30 20 60 30 20 6 10"};
+    configuration.snapshot = "1 3 20 6";
+    const std::string stepByStep = directoryFor(configuration);
+    configuration.snapshot = "100000 3 20 6";
+    const std::string together = directoryFor(configuration);
+    const auto first = testing::runProgram("OMP_NUM_THREADS=4 '" VELMORA_EXECUTABLE "' '" + stepByStep + "'");
+    const auto second = testing::runProgram("OMP_NUM_THREADS=4 '" VELMORA_EXECUTABLE "' '" + together + "'");
+    EXPECT_EQ(first.exitStatus, 255) << first.error;
+    EXPECT_EQ(second.exitStatus, 255) << second.error;
+    const std::size_t at = first.error.find("The electric field is not finite");
+    ASSERT_NE(at, std::string::npos) << first.error;
+    EXPECT_EQ(first.error.substr(at), second.error.substr(second.error.find("The electric field is not finite")));
+    EXPECT_EQ(file(stepByStep, "output.dat"), file(together, "output.dat"));
+    EXPECT_EQ(file(stepByStep, "stimulus.out"), file(together, "stimulus.out"));
+    // The stop falls inside a call (steps 1 to 63 advance together after step 0's snapshot).
+    const std::string opening = "is not finite (NaN or infinite) at step ";
+    const int step = std::stoi(second.error.substr(second.error.find(opening) + opening.size()));
+    EXPECT_GT(step, 1);
+    EXPECT_LT(step, 64);
+}
+
 // A Gaussian pulse from one transmitter cell reaches a receiver at distance d along
 // an axis at t0 + d/c. The cell is driven in Ez; receivers on the x axis through it lie
 // broadside to it, where the near, intermediate and far field terms of the small source
