@@ -1,5 +1,7 @@
 #include "velmora/driver/time_loop.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -26,9 +28,17 @@ float stepTime(int step) { return roundToSingle(static_cast<double>(step) * stat
 
 namespace {
 
-// The most steps advanced in one call: a signal waits at most this many steps for the
-// check that ends the run.
+// The most steps advanced in one call, and about the longest time a call takes: a signal
+// or a progress line waits no longer than one call for the checks between the steps.
 constexpr int mostStepsTogether = 64;
+constexpr double longestCall = 0.25;  // seconds
+
+// The steps a call may take, from the time of a step in the call before (0: none yet,
+// one step).
+int stepsAllowed(double secondsPerStep) {
+    if (secondsPerStep <= 0.0) return 1;
+    return static_cast<int>(std::clamp(longestCall / secondsPerStep, 1.0, static_cast<double>(mostStepsTogether)));
+}
 
 bool recordDue(int step) { return step % config.receiverDivider == 0; }
 bool snapshotDue(int step) { return step % config.snapshotDivider == 0; }
@@ -65,18 +75,18 @@ void betweenStepsOfCall(int k, int firstPlane, int endPlane) {
 // Steps that read nothing of the field but one cell per receiver (no snapshot or volume
 // file) and whose stimulus is finite need nothing between their field updates but the
 // stimulus and the receivers' values: the steps after `step` up to the next one that
-// does more, at most mostStepsTogether in all, are advanced with it in one call, and
+// does more, at most `allowed` in all, are advanced with it in one call, and
 // their checks, records, progress and stimulus lines follow the call, step by step.
 // Every value and every file is the same as step by step; a progress line tells the time
 // at which it is printed, as always. A run of several processes (whose records gather
 // values from all of them) ends its calls at record steps. Returns how many steps the
 // call takes, `step` included.
-int stepsTogether(int step) {
+int stepsTogether(int step, int allowed) {
     call.first = step;
     call.stimulus.assign(1, stimulus.stimulusValue);
     const std::size_t receivers = scene.receiverCells.size();
     const bool keepsRecords = !distributedRun() && receivers * mostStepsTogether <= mostKeptValues;
-    for (int k = step + 1; k < config.stepCount && k - step < mostStepsTogether; ++k) {
+    for (int k = step + 1; k < config.stepCount && k - step < allowed; ++k) {
         if ((recordDue(k) && !keepsRecords) || snapshotDue(k) || volumeDue(k)) break;
         const float value = stimulusValueAt(stepTime(k));
         if (!std::isfinite(value)) break;
@@ -104,6 +114,7 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
         if (writesRunFiles()) appendStimulusLine(stimulusFile, paths.stimulusPath, simTime, stimulus.stimulusValue);
         stopIfSignalled(paths.stimulusPath.c_str());
     };
+    double secondsPerStep = 0.0;  // in the last call
     for (int step = 0; step < config.stepCount;) {
         const float simTime = stepTime(step);
         beginStep(step, simTime);
@@ -121,9 +132,11 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
         injectStimulus(simTime);
         stopIfStimulusNotFinite(step);
         stimulusLine(simTime);
-        const int count = stepsTogether(step);
+        const int count = stepsTogether(step, stepsAllowed(secondsPerStep));
+        const auto start = std::chrono::steady_clock::now();
         if (count == 1) advanceFieldsOneStep();
         else advanceFieldsSteps(count, betweenStepsOfCall);
+        secondsPerStep = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count;
         for (int k = 1; k < count; ++k) {
             const float time = stepTime(step + k);
             beginStep(step + k, time);

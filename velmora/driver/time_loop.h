@@ -4,9 +4,9 @@
 //   n % snapshotDivider == 0; the stimulus into the transmitter cells; the stimulus
 //   line; the thirteen solver operations.
 // The records of step n therefore show the fields after n complete steps. The steps
-// between two that write a snapshot or volume file (at most 64) advance in one call, the
-// receivers probed and the stimulus imposed between them, their checks, records,
-// progress and stimulus lines after it: the same files.
+// between two that write a snapshot or volume file (at most 64, about a quarter of a
+// second) advance in one call, the receivers probed and the stimulus imposed between
+// them, their checks, records, progress and stimulus lines after it: the same files.
 #include <cstdio>
 
 #include "velmora/driver/run_paths.h"
