@@ -55,8 +55,19 @@ struct StepsOfCall {
     int first = 0;
     std::vector<float> stimulus;
     std::vector<double> receivers;
+    std::vector<std::size_t> receiversByPlane;  // the receivers' indices in the order of their x
 };
 StepsOfCall call;
+
+// Orders the receivers by their x-plane, so that a chunk finds its own without looking at
+// every receiver.
+void orderReceiversByPlane() {
+    const auto& cells = scene.receiverCells;
+    call.receiversByPlane.resize(cells.size());
+    for (std::size_t r = 0; r < cells.size(); ++r) call.receiversByPlane[r] = r;
+    std::stable_sort(call.receiversByPlane.begin(), call.receiversByPlane.end(),
+                     [&](std::size_t a, std::size_t b) { return cells[a].x < cells[b].x; });
+}
 
 // Before step k of the call, for the planes of a chunk: the records of its receivers when
 // step first + k records (the fields as step k - 1 left them, as the record of that step
@@ -65,9 +76,11 @@ void betweenStepsOfCall(int k, int firstPlane, int endPlane) {
     if (recordDue(call.first + k)) {
         const auto& cells = scene.receiverCells;
         double* values = call.receivers.data() + static_cast<std::size_t>(k) * cells.size();
-        for (std::size_t r = 0; r < cells.size(); ++r)
-            if (firstPlane <= cells[r].x && cells[r].x < endPlane)
-                values[r] = probeField(cells[r].x, cells[r].y, cells[r].z, cells[r].mode);
+        const auto& order = call.receiversByPlane;
+        auto r = std::lower_bound(order.begin(), order.end(), firstPlane,
+                                  [&](std::size_t index, int plane) { return cells[index].x < plane; });
+        for (; r != order.end() && cells[*r].x < endPlane; ++r)
+            values[*r] = probeField(cells[*r].x, cells[*r].y, cells[*r].z, cells[*r].mode);
     }
     imposeStimulus(call.stimulus[static_cast<std::size_t>(k)], firstPlane, endPlane);
 }
@@ -115,6 +128,7 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
         stopIfSignalled(paths.stimulusPath.c_str());
     };
     double secondsPerStep = 0.0;  // in the last call
+    orderReceiversByPlane();
     for (int step = 0; step < config.stepCount;) {
         const float simTime = stepTime(step);
         beginStep(step, simTime);

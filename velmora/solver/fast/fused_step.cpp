@@ -511,11 +511,10 @@ struct StepVerdict {
 StepVerdict lastStep;
 
 // The verdicts of the steps of the last advanceFieldsSteps: per step, and on several
-// threads per chunk, the largest SimSpace electric pattern stored (empty: not known).
+// threads per chunk, the largest SimSpace electric pattern stored.
 struct RunVerdicts {
     int steps = 0, chunks = 0;
     std::vector<std::uint32_t> largest;  // step k of the call (1 <= k <= steps): (k - 1) * chunks + chunk
-    std::vector<bool> known;             // per step
 };
 RunVerdicts runVerdicts;
 
@@ -685,15 +684,13 @@ void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, 
         // One thread (or the plain step, or several processes): step by step, with this
         // process's planes in one call (taken from the domain: without a plan that
         // applies, the plan holds none).
-        runVerdicts = RunVerdicts{count, 1, std::vector<std::uint32_t>(static_cast<std::size_t>(std::max(count, 0))),
-                                  std::vector<bool>(static_cast<std::size_t>(std::max(count, 0)))};
+        runVerdicts = RunVerdicts{count, 1, std::vector<std::uint32_t>(static_cast<std::size_t>(std::max(count, 0)))};
         const int L = config.pmlLayers;
         const PlaneRange owned = ownedPlanes(-L, config.nx + 2 * L);
         for (int step = 0; step < count; ++step) {
             if (step > 0 && beforeStep != nullptr) beforeStep(step, owned.begin - L, owned.end - L);
             advanceFieldsOneStep();
             // After a plain step, a scan gives the verdict that the fast step gives itself.
-            runVerdicts.known[static_cast<std::size_t>(step)] = true;
             runVerdicts.largest[static_cast<std::size_t>(step)] = lastStep.known ? lastStep.largest
                                                                   : simSpaceElectricFieldIsFinite()
                                                                       ? 0
@@ -706,8 +703,7 @@ void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, 
     cutChunks(shape);
     beforeStepOfRun = beforeStep;
     runVerdicts =
-        RunVerdicts{count, shape.chunks, std::vector<std::uint32_t>(static_cast<std::size_t>(count) * shape.chunks, 0),
-                    std::vector<bool>(static_cast<std::size_t>(count), true)};
+        RunVerdicts{count, shape.chunks, std::vector<std::uint32_t>(static_cast<std::size_t>(count) * shape.chunks, 0)};
     // Each chunk's verdict is that of its last step: the SimSpace electric field it
     // stored last.
     fast::runInChunks(shape.threads, shape.chunks, count, {chunkLastPlane, chunkSweep, chunkBeforeNextStep});
@@ -719,7 +715,7 @@ void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, 
 }
 
 std::optional<bool> electricFieldFiniteAfterStepOfRun(int k) {
-    if (k < 1 || k > runVerdicts.steps || !runVerdicts.known[static_cast<std::size_t>(k - 1)]) return std::nullopt;
+    if (k < 1 || k > runVerdicts.steps) return std::nullopt;
     const auto first = runVerdicts.largest.begin() + static_cast<std::ptrdiff_t>(k - 1) * runVerdicts.chunks;
     return *std::max_element(first, first + runVerdicts.chunks) < nonFiniteMagnitude;
 }

@@ -224,8 +224,9 @@ private:
     // Until the run is over: the ready calls of the home chunks of `member` (their first
     // calls, then their second calls), then the second calls of other chunks that are
     // ready and no later than the step the home chunks are done with, from the chunks
-    // after the home ones onwards; when nothing is ready, a wait until a call returns. No call is claimed before it is ready, so that a thread the machine holds
-    // up holds only the call it runs. A thread that comes to the run after it is over
+    // after the home ones onwards; when nothing is ready, a wait until a call returns.
+    // No call is claimed before it is ready, so that a thread the machine holds up holds
+    // only the call it runs. A thread that comes to the run after it is over
     // (the shape tells another run, or every word of its chunks holds a later step)
     // claims nothing.
     void take(unsigned g0, int member) {
