@@ -3,10 +3,13 @@
 // and below the chunk count, one step after another, also when some calls take long
 // (their thread's other chunks are then taken by the others). Several steps in one run
 // keep the order between neighbouring chunks across steps, with the calls between steps.
+// A team ended right after a run lets all its threads go.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "velmora/solver/fast/step_team.h"
@@ -100,6 +103,33 @@ TEST(StepTeam, StepsOfOneRunKeepTheOrderBetweenNeighbouringChunks) {
                         << threads << " threads, " << chunks << " chunks, " << steps << " steps";
                 }
             }
+}
+
+// A team ended right after a run: every thread sees the end and returns, however the
+// end meets a thread that is just seeing its run's end. Before the stage was read ahead
+// of the stop, 3000 such ends on 3 or 4 threads hung in most tries. A hang fails here
+// after a minute, not at the test's time limit.
+TEST(StepTeam, ATeamEndedRightAfterARunLetsEveryThreadGo) {
+    std::atomic<bool> done{false};
+    std::atomic<int> calls{0};
+    std::thread ends([&] {
+        for (int end = 0; end < 3000; ++end) {
+            static std::atomic<int>* counted = nullptr;
+            counted = &calls;
+            fast::runInChunks(4, 4, [](int) {}, [](int) { counted->fetch_add(1); });
+            fast::endStepTeam();
+        }
+        done = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+        ADD_FAILURE() << "a thread of an ended team never returned (" << calls.load() << " calls done)";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    ends.join();
+    EXPECT_EQ(calls.load(), 4 * 3000);
 }
 
 }  // namespace

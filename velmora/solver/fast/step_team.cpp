@@ -279,12 +279,15 @@ private:
         }
     }
 
+    // The stage is read before the stop: a stage that the end of the team published
+    // (release) comes with its stop (acquire). Read the other way round, a thread could
+    // see no stop yet, then the end's stage, and wait for a stage after it for ever.
     void serve(int member) {
         unsigned seen = 1;
         for (;;) {
             wait(stage_, [&] { return stage_.load(std::memory_order_acquire) == seen; });
-            if (stopping_.load(std::memory_order_relaxed)) return;
             seen = stage_.load(std::memory_order_acquire);
+            if (stopping_.load(std::memory_order_relaxed)) return;
             if (seen % 2 == 0) take(seen / 2, member);
         }
     }
@@ -327,6 +330,8 @@ void runInChunks(int threads, int chunks, int steps, const ChunkCalls& calls) {
     }
     team->run(threads, chunks, steps, calls);
 }
+
+void endStepTeam() { team.reset(); }
 
 void runInChunks(int threads, int chunks, void (*first)(int chunk), void (*second)(int chunk)) {
     runInChunks(threads, chunks, 1, ChunkCalls{first, second, nullptr});

@@ -30,6 +30,10 @@ struct ChunkCalls {
 // chunks <= 65535. Not reentrant.
 void runInChunks(int threads, int chunks, int steps, const ChunkCalls& calls);
 
+// Ends the team: its threads return and are joined. The next run on several threads
+// starts a new team. Not while a run is on.
+void endStepTeam();
+
 // One step: runInChunks(threads, chunks, 1, {first, second, nullptr}).
 void runInChunks(int threads, int chunks, void (*first)(int chunk), void (*second)(int chunk));
 
