@@ -321,82 +321,16 @@ int threadsFor(int available) {
     return std::max(1, std::min({available, byWork, plan.ownedPlanes}));
 }
 
-// The counts the step adapts by timing. Unless OMP_NUM_THREADS fixes it, the thread
-// count: it starts with every core the grid can keep busy, and every so often the step
-// times a few steps on a quarter fewer and a quarter more threads and keeps a count that
-// is clearly faster. On a machine shared with other busy processes a step on all cores
-// waits for the threads the machine holds up, and a team of about the free cores runs
-// faster. With the thread count fixed, the chunks per thread instead: one chunk per
-// thread (each thread keeps its planes, step after step, and no plane beyond one per
-// thread is updated apart from its chunk's sweep) is fastest on an idle machine; on a
-// busy one, smaller chunks let the threads that have a core take over more of the work
-// of those that have none. The results depend on neither count, so the choice changes
-// nothing but speed. The choices live in the plan, so a new plan starts them afresh.
-constexpr int probeLength = 3;
-
-// The count for this step, `allowed` the largest, `start` the first.
-int chosenCount(fast::CountChoice& choice, int allowed, int start) {
-    if (allowed != choice.allowed) {
-        choice = fast::CountChoice{};
-        choice.allowed = allowed;
-        choice.current = std::min(start, allowed);
-    }
-    return choice.probe >= 0 ? choice.candidate[choice.probe] : choice.current;
-}
-
-// Thread counts move by a quarter; chunks per thread halve or double.
-struct Neighbours {
-    int lower, higher;
-};
-Neighbours threadNeighbours(int current, int allowed) {
-    const int stride = std::max(1, current / 4);
-    return {std::max(1, current - stride), std::min(allowed, current + stride)};
-}
-Neighbours chunkNeighbours(int current, int allowed) {
-    return {std::max(1, current / 2), std::min(allowed, 2 * current)};
-}
-
-// The count in use is timed over its last probeLength steps before a probe, each
-// candidate over as many steps of its own, and the sums are compared: on a busy machine
-// the steps that a held-up thread stretches count, as they do for the run.
-void recordStepTime(fast::CountChoice& choice, double seconds, Neighbours (*neighbours)(int, int)) {
-    if (choice.allowed <= 1) return;
-    if (choice.probe < 0) {
-        if (choice.steps == 0) choice.recent = 0.0;
-        if (choice.steps >= choice.settle - probeLength) choice.recent += seconds;
-        if (++choice.steps < choice.settle) return;
-        const Neighbours next = neighbours(choice.current, choice.allowed);
-        choice.candidate[0] = next.lower;
-        choice.candidate[1] = next.higher;
-        choice.probe = choice.candidate[0] != choice.current ? 0 : 1;
-        choice.probeSteps = 0;
-        if (choice.candidate[choice.probe] == choice.current) choice.probe = -1;
-        return;
-    }
-    double& total = choice.candidateTime[choice.probe];
-    total = choice.probeSteps == 0 ? seconds : total + seconds;
-    if (++choice.probeSteps < probeLength) return;
-    if (choice.probe == 0 && choice.candidate[1] != choice.current) {
-        choice.probe = 1;
-        choice.probeSteps = 0;
-        return;
-    }
-    // Keep the count in use unless a candidate is at least 10% faster.
-    double best = choice.recent;
-    int bestCount = choice.current;
-    for (int c = 0; c <= choice.probe; ++c) {
-        if (choice.candidate[c] == choice.current) continue;
-        if (choice.candidateTime[c] < 0.9 * best) {
-            best = choice.candidateTime[c];
-            bestCount = choice.candidate[c];
-        }
-    }
-    // While the count moves, look again soon; once it holds, every 100 steps.
-    choice.settle = bestCount != choice.current ? 8 : 100;
-    choice.current = bestCount;
-    choice.probe = -1;
-    choice.steps = 0;
-}
+// The counts the step adapts by timing (count_choice.h). Unless OMP_NUM_THREADS fixes it,
+// the thread count: it starts with every core the grid can keep busy, and moves by a
+// quarter to a count that is clearly faster. On a machine shared with other busy
+// processes a step on all cores waits for the threads the machine holds up, and a team of
+// about the free cores runs faster. With the thread count fixed, the chunks per thread
+// instead: one chunk per thread (each thread keeps its planes, step after step, and no
+// plane beyond one per thread is updated apart from its chunk's sweep) is fastest on an
+// idle machine; on a busy one, smaller chunks let the threads that have a core take over
+// more of the work of those that have none. The choices live in the plan, so a new plan
+// starts them afresh.
 
 // The row kernels for this processor: the widest build that the program has and the
 // processor runs (AVX-512, AVX2, else the build's own instruction set), unless a test
@@ -593,9 +527,9 @@ struct StepShape {
 StepShape chooseShape() {
     const int available = threadsFor(omp_in_parallel() ? 1 : omp_get_max_threads());
     const bool adaptThreads = plan.switches.adaptThreads;
-    const int threads = adaptThreads ? chosenCount(plan.threadChoice, available, available) : available;
+    const int threads = adaptThreads ? fast::chosenCount(plan.threadChoice, available, available) : available;
     const int chunksPerThread =
-        threads > 1 && !adaptThreads ? chosenCount(plan.chunkChoice, mostChunksPerThread(threads), 1) : 1;
+        threads > 1 && !adaptThreads ? fast::chosenCount(plan.chunkChoice, mostChunksPerThread(threads), 1) : 1;
     plan.tileRows = tileRowsOf(plan, threads);
     return {threads, threads * chunksPerThread, chosenKernels()};
 }
@@ -612,10 +546,10 @@ void cutChunks(const StepShape& shape) {
     shared.largest.assign(static_cast<std::size_t>(shape.chunks), 0);
 }
 
-// The adapting counts learn from the time of a step (the mean of the steps of one call).
-void learnStepTime(const StepShape& shape, double seconds) {
-    if (plan.switches.adaptThreads) recordStepTime(plan.threadChoice, seconds, threadNeighbours);
-    else if (shape.threads > 1) recordStepTime(plan.chunkChoice, seconds, chunkNeighbours);
+// The adapting counts learn from the mean time of the steps of a call.
+void learnStepTime(const StepShape& shape, double secondsPerStep) {
+    if (plan.switches.adaptThreads) fast::recordStepTime(plan.threadChoice, secondsPerStep, fast::threadNeighbours);
+    else if (shape.threads > 1) fast::recordStepTime(plan.chunkChoice, secondsPerStep, fast::chunkNeighbours);
 }
 
 void oneFastStep() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "velmora/config/configuration.h"
+#include "velmora/solver/fast/count_choice.h"
 #include "velmora/solver/solver_operations.h"
 
 namespace velmora::fast {
@@ -29,20 +30,6 @@ struct FastStepSwitches {
     bool adaptThreads = true;                   // adapt the thread count (off with OMP_NUM_THREADS)
     bool plainStep = false;                     // the plain operations instead (--plain-step)
     bool chunkTiming = false;                   // time each chunk (setFastStepChunkTiming)
-};
-
-// A count the step adapts by timing (fused_step.cpp, chosenCount and recordStepTime):
-// its thread count when OMP_NUM_THREADS leaves it free, else the chunks per thread.
-struct CountChoice {
-    int allowed = 0;      // the largest count
-    int current = 0;      // the count in use between probes
-    int steps = 0;        // steps on `current` since the last probe
-    int settle = 8;       // steps before the next probe (8 while the count moves, then 100)
-    double recent = 0.0;  // time of the last probe-length steps on `current` before a probe
-    int candidate[2] = {0, 0};
-    double candidateTime[2] = {0.0, 0.0};  // time of each candidate's probe steps
-    int probe = -1;                        // the candidate being timed, -1 when not probing
-    int probeSteps = 0;
 };
 
 // The whole state of the fast step: its switches, its count choices and the tables of
