@@ -109,14 +109,14 @@ TEST(StepTeam, StepsOfOneRunKeepTheOrderBetweenNeighbouringChunks) {
 // end meets a thread that is just seeing its run's end. Before the stage was read ahead
 // of the stop, 3000 such ends on 3 or 4 threads hung in most tries. A hang fails here
 // after a minute, not at the test's time limit.
+std::atomic<int> callsOfEndedTeams{0};
+
 TEST(StepTeam, ATeamEndedRightAfterARunLetsEveryThreadGo) {
     std::atomic<bool> done{false};
-    std::atomic<int> calls{0};
+    std::atomic<int>& calls = callsOfEndedTeams;
     std::thread ends([&] {
         for (int end = 0; end < 3000; ++end) {
-            static std::atomic<int>* counted = nullptr;
-            counted = &calls;
-            fast::runInChunks(4, 4, [](int) {}, [](int) { counted->fetch_add(1); });
+            fast::runInChunks(4, 4, [](int) {}, [](int) { callsOfEndedTeams.fetch_add(1); });
             fast::endStepTeam();
         }
         done = true;

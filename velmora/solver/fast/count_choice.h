@@ -19,9 +19,9 @@ struct CountChoice {
     int current = 0;      // the count in use between probes
     int calls = 0;        // calls on `current` since the last decision
     int settle = 8;       // calls before the next probe (8 while the count moves, then 100)
-    double recent = 0.0;  // time per step of the last probeLength calls on `current`
+    double recent = 0.0;  // times per step of the last probeLength calls on `current`, summed
     int candidate[2] = {0, 0};
-    double candidateTime[2] = {0.0, 0.0};  // time per step of each candidate's probe calls
+    double candidateTime[2] = {0.0, 0.0};  // the same sum for each candidate's probe calls
     int probe = -1;                        // the candidate being timed, -1 when not probing
     int probeCalls = 0;
 };
