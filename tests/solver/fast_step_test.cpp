@@ -142,6 +142,7 @@ protected:
         }
         setFastStepCellsPerThread(1.0);  // several threads even on a few cells
         setFastStepThreadAdaptation(false);
+        setFastStepCoreShare(false);
         // Every build of the row kernels the processor runs (the baseline and, where it
         // has them, AVX2 and AVX-512), each with the boundary cells of short rows in the
         // vector loop and the sweep in tiles of its own size, and with the boundary cells
@@ -311,6 +312,7 @@ TEST_F(FastStepTest, TheStepTellsWhetherTheElectricFieldItStoredIsFinite) {
     };
     setFastStepCellsPerThread(1.0);
     setFastStepThreadAdaptation(false);
+    setFastStepCoreShare(false);
     unsigned seed = 70;
     for (const Plant& plant : plants)
         for (float bad : {NAN, INFINITY})
@@ -319,6 +321,7 @@ TEST_F(FastStepTest, TheStepTellsWhetherTheElectricFieldItStoredIsFinite) {
                 buildRandomScene(c, seed++);
                 setFastStepCellsPerThread(1.0);
                 setFastStepThreadAdaptation(false);
+                setFastStepCoreShare(false);
                 plant.apply(bad);
                 prepareFastStep();
                 ASSERT_TRUE(fastStepApplies());
@@ -394,6 +397,7 @@ TEST_F(FastStepTest, StepsRunTogetherAreTheSameAsOneByOne) {
                     planeCalls = std::vector<std::atomic<int>>(static_cast<std::size_t>(steps * callPlaneCount));
                     setFastStepCellsPerThread(1.0);
                     setFastStepThreadAdaptation(false);
+                    setFastStepCoreShare(false);
                     omp_set_num_threads(threads);
                     advanceFieldsSteps(steps, addSources);
                     ASSERT_EQ(firstDifference(expected, storedState()), "");

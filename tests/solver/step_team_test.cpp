@@ -3,7 +3,8 @@
 // and below the chunk count, one step after another, also when some calls take long
 // (their thread's other chunks are then taken by the others). Several steps in one run
 // keep the order between neighbouring chunks across steps, with the calls between steps.
-// A team ended right after a run lets all its threads go.
+// Runs on fewer threads than the team leave the rest asleep and take them in again. A
+// team ended right after a run lets all its threads go, also those a run left out.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -105,10 +106,28 @@ TEST(StepTeam, StepsOfOneRunKeepTheOrderBetweenNeighbouringChunks) {
             }
 }
 
+TEST(StepTeam, RunsOnFewerThreadsThanTheTeamDoEveryCallOnce) {
+    fast::endStepTeam();
+    for (int repeat = 0; repeat < 40; ++repeat)
+        for (int threads : {8, 3, 5, 8, 2, 6, 3}) {
+            const int steps = repeat % 2 == 0 ? 1 : 4, chunks = 16;
+            for (int c = 0; c < mostChunks; ++c) firstCalls[c] = secondCalls[c] = betweenCalls[c] = 0;
+            runChunks = chunks;
+            slowChunk = -1;
+            fast::runInChunks(threads, chunks, steps, {firstOfRun, secondOfRun, betweenOfRun});
+            for (int c = 0; c < chunks; ++c) {
+                ASSERT_EQ(firstCalls[c].load(), steps) << threads << " threads";
+                ASSERT_EQ(secondCalls[c].load(), steps) << threads << " threads";
+            }
+            ASSERT_EQ(outOfOrder.load(), 0) << threads << " threads";
+            ASSERT_EQ(wrongStep.load(), 0) << threads << " threads";
+        }
+}
+
 // A team ended right after a run: every thread sees the end and returns, however the
-// end meets a thread that is just seeing its run's end. Before the stage was read ahead
-// of the stop, 3000 such ends on 3 or 4 threads hung in most tries. A hang fails here
-// after a minute, not at the test's time limit.
+// end meets a thread that is just seeing its run's end, or asleep after a run that left
+// it out. Before the stage was read ahead of the stop, 3000 such ends on 3 or 4 threads
+// hung in most tries. A hang fails here after a minute, not at the test's time limit.
 std::atomic<int> callsOfEndedTeams{0};
 
 TEST(StepTeam, ATeamEndedRightAfterARunLetsEveryThreadGo) {
@@ -116,20 +135,26 @@ TEST(StepTeam, ATeamEndedRightAfterARunLetsEveryThreadGo) {
     std::atomic<int>& calls = callsOfEndedTeams;
     std::thread ends([&] {
         for (int end = 0; end < 3000; ++end) {
-            fast::runInChunks(4, 4, [](int) {}, [](int) { callsOfEndedTeams.fetch_add(1); });
+            fast::runInChunks(
+                4, 4, [](int) {}, [](int) { callsOfEndedTeams.fetch_add(1); });
+            // Every other team ends after a run on two of its four threads.
+            if (end % 2 == 1)
+                fast::runInChunks(
+                    2, 4, [](int) {}, [](int) { callsOfEndedTeams.fetch_add(1); });
             fast::endStepTeam();
         }
         done = true;
     });
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!done && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!done) {
         ADD_FAILURE() << "a thread of an ended team never returned (" << calls.load() << " calls done)";
         std::fflush(nullptr);
         std::_Exit(1);
     }
     ends.join();
-    EXPECT_EQ(calls.load(), 4 * 3000);
+    EXPECT_EQ(calls.load(), 4 * 3000 + 4 * 1500);
 }
 
 }  // namespace

@@ -81,6 +81,12 @@ void setFastStepCellsPerThread(double cells);
 // chunks per thread adapt instead.
 void setFastStepThreadAdaptation(bool adapt);
 
+// On (from the start with OMP_DYNAMIC=true): while the process gets clearly fewer cores
+// than the threads a step runs, the steps run on about as many threads as it gets cores,
+// the rest of the team asleep, and try more every so often. Off (the default): the
+// thread count as above.
+void setFastStepCoreShare(bool on);
+
 // True makes advanceFieldsOneStep run the thirteen plain operations (the same values,
 // slower): a check of the fast step on whole runs, distributed ones included.
 void usePlainStep(bool plain);

@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <utility>
@@ -67,11 +68,14 @@
 namespace velmora {
 
 namespace fast {
-// The switches a process starts with: the defaults, and the thread count adapts unless
-// OMP_NUM_THREADS fixes it.
+// The switches a process starts with: the defaults, the thread count adapts unless
+// OMP_NUM_THREADS fixes it, and the cores the process gets cap it when OpenMP's dynamic
+// adjustment of thread counts is on (OMP_DYNAMIC=true): as OpenMP then lets a parallel
+// region have fewer threads than asked for where other processes keep the cores busy.
 FastStepSwitches startSwitches() {
     FastStepSwitches switches;
     switches.adaptThreads = std::getenv("OMP_NUM_THREADS") == nullptr;
+    switches.shareCores = omp_get_dynamic() != 0;
     return switches;
 }
 
@@ -329,8 +333,9 @@ int threadsFor(int available) {
 // instead: one chunk per thread (each thread keeps its planes, step after step, and no
 // plane beyond one per thread is updated apart from its chunk's sweep) is fastest on an
 // idle machine; on a busy one, smaller chunks let the threads that have a core take over
-// more of the work of those that have none. The choices live in the plan, so a new plan
-// starts them afresh.
+// more of the work of those that have none. With OMP_DYNAMIC=true the cores the process
+// gets cap the thread count first (core_share.h). The choices live in the plan, so a new
+// plan starts them afresh.
 
 // The row kernels for this processor: the widest build that the program has and the
 // processor runs (AVX-512, AVX2, else the build's own instruction set), unless a test
@@ -508,7 +513,13 @@ void setFastStepCellsPerThread(double cells) {
     plan.switches.cellsPerThread = cells > 0.0 ? cells : defaultCellsPerThread;
 }
 
+void setFastStepCoreShare(bool on) {
+    plan.coreShare = fast::CoreShare{};
+    plan.switches.shareCores = on;
+}
+
 void setFastStepThreadAdaptation(bool adapt) {
+    plan.coreShare = fast::CoreShare{};
     plan.threadChoice = fast::CountChoice{};
     plan.chunkChoice = fast::CountChoice{};
     plan.switches.adaptThreads = adapt;
@@ -526,8 +537,9 @@ struct StepShape {
 
 StepShape chooseShape() {
     const int available = threadsFor(omp_in_parallel() ? 1 : omp_get_max_threads());
+    const int cap = plan.switches.shareCores ? fast::coreCap(plan.coreShare, available) : available;
     const bool adaptThreads = plan.switches.adaptThreads;
-    const int threads = adaptThreads ? fast::chosenCount(plan.threadChoice, available, available) : available;
+    const int threads = adaptThreads ? fast::chosenCount(plan.threadChoice, cap, cap) : cap;
     const int chunksPerThread =
         threads > 1 && !adaptThreads ? fast::chosenCount(plan.chunkChoice, mostChunksPerThread(threads), 1) : 1;
     plan.tileRows = tileRowsOf(plan, threads);
@@ -552,6 +564,23 @@ void learnStepTime(const StepShape& shape, double secondsPerStep) {
     else if (shape.threads > 1) fast::recordStepTime(plan.chunkChoice, secondsPerStep, fast::chunkNeighbours);
 }
 
+// Runs calls on the team; with the cap by cores on, tells it how much CPU time the
+// process got meanwhile (std::clock: the CPU time of all its threads).
+template <typename Run>
+void onTeam(const StepShape& shape, Run&& run) {
+    if (!plan.switches.shareCores) {
+        run();
+        return;
+    }
+    const std::clock_t cpuStart = std::clock();
+    const double start = omp_get_wtime();
+    run();
+    const std::clock_t cpuEnd = std::clock();
+    if (cpuStart == static_cast<std::clock_t>(-1) || cpuEnd == static_cast<std::clock_t>(-1)) return;
+    fast::recordCores(plan.coreShare, shape.threads, static_cast<double>(cpuEnd - cpuStart) / CLOCKS_PER_SEC,
+                      omp_get_wtime() - start);
+}
+
 void oneFastStep() {
     const StepShape shape = chooseShape();
     const double start = omp_get_wtime();
@@ -573,14 +602,17 @@ void oneFastStep() {
             // The chunks' last planes first; then, on this (the main) thread, the last
             // plane travels to the next process and the ghost plane before the first
             // arrives; then the sweeps (MPI is called by the main thread only).
-            fast::runInChunks(shape.threads, shape.chunks, chunkLastPlane, noChunk);
+            onTeam(shape, [&] { fast::runInChunks(shape.threads, shape.chunks, chunkLastPlane, noChunk); });
             exchangeMagneticHalo();
-            fast::runInChunks(shape.threads, shape.chunks, noChunk, chunkSweep);
+            onTeam(shape, [&] { fast::runInChunks(shape.threads, shape.chunks, noChunk, chunkSweep); });
         } else if (plan.switches.chunkTiming) {
             timing = &timingOfStep(shape.chunks);
-            fast::runInChunks(shape.threads, shape.chunks, timedChunkCall<chunkLastPlane>, timedChunkCall<chunkSweep>);
+            onTeam(shape, [&] {
+                fast::runInChunks(shape.threads, shape.chunks, timedChunkCall<chunkLastPlane>,
+                                  timedChunkCall<chunkSweep>);
+            });
         } else {
-            fast::runInChunks(shape.threads, shape.chunks, chunkLastPlane, chunkSweep);
+            onTeam(shape, [&] { fast::runInChunks(shape.threads, shape.chunks, chunkLastPlane, chunkSweep); });
         }
         lastStep.largest = *std::max_element(shared.largest.begin(), shared.largest.end());
     }
@@ -640,7 +672,9 @@ void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, 
         RunVerdicts{count, shape.chunks, std::vector<std::uint32_t>(static_cast<std::size_t>(count) * shape.chunks, 0)};
     // Each chunk's verdict is that of its last step: the SimSpace electric field it
     // stored last.
-    fast::runInChunks(shape.threads, shape.chunks, count, {chunkLastPlane, chunkSweep, chunkBeforeNextStep});
+    onTeam(shape, [&] {
+        fast::runInChunks(shape.threads, shape.chunks, count, {chunkLastPlane, chunkSweep, chunkBeforeNextStep});
+    });
     std::copy(shared.largest.begin(), shared.largest.end(),
               runVerdicts.largest.end() - static_cast<std::ptrdiff_t>(shape.chunks));
     lastStep.largest = *std::max_element(shared.largest.begin(), shared.largest.end());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "velmora/config/configuration.h"
+#include "velmora/solver/fast/core_share.h"
 #include "velmora/solver/fast/count_choice.h"
 #include "velmora/solver/solver_operations.h"
 
@@ -28,6 +29,7 @@ struct FastStepSwitches {
     int tileRows = 0;                           // rows per tile along y (0: by the cache, fused_step.cpp)
     double cellsPerThread = 16384.0;            // the fewest padded cells per thread
     bool adaptThreads = true;                   // adapt the thread count (off with OMP_NUM_THREADS)
+    bool shareCores = false;                    // cap the threads by the cores (on with OMP_DYNAMIC=true)
     bool plainStep = false;                     // the plain operations instead (--plain-step)
     bool chunkTiming = false;                   // time each chunk (setFastStepChunkTiming)
 };
@@ -38,7 +40,8 @@ struct FastStepSwitches {
 struct FastStepPlan {
     bool applies = false;
     FastStepSwitches switches;
-    CountChoice threadChoice;  // threads, when they adapt
+    CoreShare coreShare;       // the cap on the threads by the cores the process gets
+    CountChoice threadChoice;  // threads below the cap, when they adapt
     CountChoice chunkChoice;   // chunks per thread, when the thread count is fixed
 
     // The storage and configuration the plan describes.

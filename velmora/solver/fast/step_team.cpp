@@ -20,7 +20,8 @@
 // publishes the end of the run. No thread waits for another to arrive, nor for a whole
 // step to end: a later step's chunks go on where the chunks beside them are done. A
 // thread that wakes after its run is over finds the shape of another run, or every word
-// at a later step, and claims nothing.
+// at a later step, and claims nothing. A member that a run on fewer threads leaves out
+// sleeps on the roster (the threads of the latest run) until a run counts it in again.
 //
 // Waiting spins for about 50 microseconds (the differences between the threads of one
 // step, the short gap between two steps), then yields its core until about a millisecond
@@ -70,6 +71,7 @@ public:
 
     ~Team() {
         stopping_.store(true, std::memory_order_relaxed);
+        publish(roster_, static_cast<unsigned>(size_));
         publish(stage_, stage_.load(std::memory_order_relaxed) + 2);
         for (std::thread& t : threads_) t.join();
     }
@@ -92,6 +94,9 @@ public:
         }
         done_.store(0, std::memory_order_relaxed);
         steps_.store(steps, std::memory_order_relaxed);
+        // The members a smaller run leaves out sleep until a run counts them in again.
+        if (roster_.load(std::memory_order_relaxed) != static_cast<unsigned>(threads))
+            publish(roster_, static_cast<unsigned>(threads));
         shape_.store(static_cast<std::uint64_t>(g0) << 32 | static_cast<std::uint64_t>(threads) << 16 |
                          static_cast<std::uint64_t>(chunks),
                      std::memory_order_relaxed);
@@ -142,6 +147,16 @@ private:
             sleepers.fetch_sub(1, std::memory_order_relaxed);
             return;
         }
+    }
+
+    // Sleeps until pending() is false (no spinning: for the members a run leaves out).
+    template <typename Condition>
+    void sleepUntil(std::atomic<unsigned>& word, Condition pending) {
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        for (unsigned seen = word.load(std::memory_order_seq_cst); pending();
+             seen = word.load(std::memory_order_seq_cst))
+            word.wait(seen, std::memory_order_seq_cst);
+        sleepers_.fetch_sub(1, std::memory_order_relaxed);
     }
 
     // Waits until a mark holds step t or a later one.
@@ -229,12 +244,13 @@ private:
     // only the call it runs. A thread that comes to the run after it is over
     // (the shape tells another run, or every word of its chunks holds a later step)
     // claims nothing.
-    void take(unsigned g0, int member) {
+    // False when the run leaves `member` out.
+    bool take(unsigned g0, int member) {
         const std::uint64_t shape = shape_.load(std::memory_order_acquire);
-        if (static_cast<unsigned>(shape >> 32) != g0) return;
+        if (static_cast<unsigned>(shape >> 32) != g0) return true;
         const Shape run{g0, static_cast<int>(shape >> 16 & 0xffff), static_cast<int>(shape & 0xffff),
                         steps_.load(std::memory_order_relaxed)};
-        if (member >= run.threads) return;
+        if (member >= run.threads) return false;
         const int begin = static_cast<int>(static_cast<long long>(member) * run.chunks / run.threads);
         const int end = static_cast<int>(static_cast<long long>(member + 1) * run.chunks / run.threads);
         const unsigned total = static_cast<unsigned>(run.chunks) * static_cast<unsigned>(run.steps);
@@ -254,7 +270,7 @@ private:
                 workingSince = std::chrono::steady_clock::now();
             }
             const unsigned seen = done_.load(std::memory_order_seq_cst);
-            if (seen == total || stage_.load(std::memory_order_acquire) != 2 * g0) return;
+            if (seen == total || stage_.load(std::memory_order_acquire) != 2 * g0) return true;
             bool did = false;
             for (int c = begin; c < end; ++c) did |= firstIfReady(c, run);
             for (int c = begin; c < end; ++c) did |= secondIfReady(c, run);
@@ -288,13 +304,18 @@ private:
             wait(stage_, [&] { return stage_.load(std::memory_order_acquire) == seen; });
             seen = stage_.load(std::memory_order_acquire);
             if (stopping_.load(std::memory_order_relaxed)) return;
-            if (seen % 2 == 0) take(seen / 2, member);
+            // Left out of a run, a member sleeps until a run counts it in again (or the
+            // team ends): it spins and yields no more after each run.
+            if (seen % 2 == 0 && !take(seen / 2, member))
+                sleepUntil(roster_,
+                           [&] { return roster_.load(std::memory_order_acquire) <= static_cast<unsigned>(member); });
         }
     }
 
     const int size_;
     unsigned generation_ = 0;  // the last step number used; written by the caller only
     std::atomic<unsigned> stage_{1};
+    std::atomic<unsigned> roster_{0};  // the threads of the latest run (the team's size at its end)
     std::atomic<int> sleepers_{0}, doneSleepers_{0};
     // The run's first step number, threads and chunks: g0 << 32 | threads << 16 | chunks.
     std::atomic<std::uint64_t> shape_{0};
