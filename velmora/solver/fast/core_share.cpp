@@ -21,10 +21,9 @@ constexpr int climbWait = 2;
 constexpr int firstWait = 16;
 constexpr int longestWait = 128;
 
-// About as many threads as the window got cores, at least two.
-int threadsForCores(double cores, int most) {
-    return std::clamp(static_cast<int>(std::ceil(cores - 1e-9)), 2, std::max(2, most));
-}
+// About as many threads as the window got cores, at least two (most > 2: a cap applies
+// only then).
+int threadsForCores(double cores, int most) { return std::clamp(static_cast<int>(std::ceil(cores - 1e-9)), 2, most); }
 
 // A try of more threads ends.
 void endTry(CoreShare& share, bool shortOfCores, double cores) {

@@ -140,23 +140,20 @@ private:
             if (now < spinUntil) continue;
             yielding = true;
             if (now < yieldUntil) continue;
-            sleepers.fetch_add(1, std::memory_order_seq_cst);
-            for (unsigned seen = word.load(std::memory_order_seq_cst); pending();
-                 seen = word.load(std::memory_order_seq_cst))
-                word.wait(seen, std::memory_order_seq_cst);
-            sleepers.fetch_sub(1, std::memory_order_relaxed);
+            sleepUntil(word, pending, sleepers);
             return;
         }
     }
 
-    // Sleeps until pending() is false (no spinning: for the members a run leaves out).
+    // Sleeps (a futex on `word`) until pending() is false, counted in `sleepers`; with
+    // no spinning first for the members a run leaves out.
     template <typename Condition>
-    void sleepUntil(std::atomic<unsigned>& word, Condition pending) {
-        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    void sleepUntil(std::atomic<unsigned>& word, Condition pending, std::atomic<int>& sleepers) {
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
         for (unsigned seen = word.load(std::memory_order_seq_cst); pending();
              seen = word.load(std::memory_order_seq_cst))
             word.wait(seen, std::memory_order_seq_cst);
-        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
 
     // Waits until a mark holds step t or a later one.
@@ -307,8 +304,9 @@ private:
             // Left out of a run, a member sleeps until a run counts it in again (or the
             // team ends): it spins and yields no more after each run.
             if (seen % 2 == 0 && !take(seen / 2, member))
-                sleepUntil(roster_,
-                           [&] { return roster_.load(std::memory_order_acquire) <= static_cast<unsigned>(member); });
+                sleepUntil(
+                    roster_, [&] { return roster_.load(std::memory_order_acquire) <= static_cast<unsigned>(member); },
+                    sleepers_);
         }
     }
 
