@@ -8,9 +8,11 @@
 //
 //   velmora_bench [--sizes 64,128,200] [--layers 8,0] [--threads 1,2,4,8,all]
 //                 [--reps 5] [--work 4e8] [--adapt] [--tile-rows N] [--chunk-times]
-//                 [--together K]
+//                 [--together K] [--block B]
 //       --together K runs the steps K at a time (advanceFieldsSteps), as the time loop
 //       does between two steps that record or write anything.
+//       --block B runs those steps in blocks of at most B over tiles of rows (1: none;
+//       0, the default: the step's own choice).
 //       --chunk-times also prints, per case on several threads, each chunk's planes,
 //       its SimSpace cells, layer cells in planes that cross SimSpace and x-slab cells,
 //       and its mean time per step (the data the step's plane weights are fitted to).
@@ -48,6 +50,7 @@ struct Options {
     int tileRows = 0;    // rows per tile of the step's sweep (0: the step's own choice)
     bool chunkTimes = false;
     int together = 1;  // steps per advanceFieldsSteps call
+    int block = 0;     // most steps per block (0: the step's own choice)
 };
 
 std::vector<int> parseList(const std::string& text) {
@@ -73,6 +76,7 @@ Options parseOptions(int argc, char** argv) {
         else if (flag == "--tile-rows" && hasValue) options.tileRows = std::max(0, std::atoi(argv[++i]));
         else if (flag == "--chunk-times") options.chunkTimes = true;
         else if (flag == "--together" && hasValue) options.together = std::max(1, std::atoi(argv[++i]));
+        else if (flag == "--block" && hasValue) options.block = std::max(0, std::atoi(argv[++i]));
         else if (flag == "--program" && i + 2 < argc) {
             options.program = argv[++i];
             options.runDirectory = argv[++i];
@@ -86,10 +90,11 @@ Options parseOptions(int argc, char** argv) {
 
 // Each case on exactly the threads it names, unless --adapt: then the step starts on
 // that many and adapts as the program does.
-void buildScene(int interior, int layers, bool adapt, int tileRows) {
+void buildScene(int interior, int layers, bool adapt, int tileRows, int block) {
     resetProcessState();
     setFastStepThreadAdaptation(adapt);
     setFastStepTileRows(tileRows);
+    setFastStepBlock(block);
     config.nx = config.ny = config.nz = interior;
     config.pmlLayers = layers;
     config.dx = config.dy = config.dz = 0.005f;
@@ -154,7 +159,7 @@ void benchmarkSolver(const Options& options) {
             const double paddedCells = std::pow(static_cast<double>(box), 3.0);
             const double interiorCells = std::pow(static_cast<double>(interior), 3.0);
             const int steps = std::max(5, static_cast<int>(options.workPerRepetition / paddedCells));
-            buildScene(interior, layers, options.adapt, options.tileRows);
+            buildScene(interior, layers, options.adapt, options.tileRows, options.block);
             for (int threads : options.threadCounts) {
                 omp_set_num_threads(threads);
                 secondsFor(2, options.together);  // warm caches and thread pool

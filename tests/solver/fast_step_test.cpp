@@ -8,6 +8,8 @@
 #include <omp.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -340,22 +342,35 @@ TEST_F(FastStepTest, TheStepTellsWhetherTheElectricFieldItStoredIsFinite) {
 }
 
 // Steps run together (advanceFieldsSteps) against the plain steps one by one with the
-// same calls between them: a soft source in every SimSpace plane, added before each step
-// as the transmitters' stimulus is. Every grid must be the same after the run, the
-// calls between steps must tile the planes once per step, and the step's verdict on the
+// same calls between them: a soft source in two rows of every SimSpace plane, added
+// before each step as the transmitters' stimulus is, and a record of the field beside it.
+// Every grid and every record must be the same after the run, the calls between steps
+// must tile the cells (planes and rows) once per step, and the step's verdict on the
 // electric field is that of the last step (a NaN the calls plant before it is seen).
-std::vector<std::atomic<int>> planeCalls;  // per (step, plane + L)
-int callPlaneCount = 0, callLayers = 0;
+// Also in blocks of several steps over tiles of rows, on one thread and on several.
+std::vector<std::atomic<int>> cellCalls;  // per (step, plane + L, row + L)
+std::vector<double> records;              // per (step, plane + L): Ez beside the source
+int callPlaneCount = 0, callRowCount = 0, callLayers = 0;
 bool plantNaN = false;
 int plantStep = 0;
 
-void addSources(int step, int firstPlane, int endPlane) {
-    for (int x = firstPlane; x < endPlane; ++x) {
-        planeCalls[static_cast<std::size_t>(step * callPlaneCount + x + callLayers)].fetch_add(1);
+void addSources(int step, const StepRegion& region) {
+    for (int x = region.firstPlane; x < region.endPlane; ++x) {
+        for (int y = region.firstRow; y < region.endRow; ++y)
+            cellCalls[static_cast<std::size_t>((step * callPlaneCount + x + callLayers) * callRowCount + y + callLayers)]
+                .fetch_add(1);
         if (x < 0 || x >= config.nx) continue;
-        float& e = fields.Ez[x][config.ny / 2][config.nz / 2];
-        e = static_cast<float>(static_cast<double>(e) + 0.25 * step - 0.5 * x);
-        if (plantNaN && step == plantStep && x == config.nx - 1) fields.Ex[x][0][0] = NAN;
+        const int y0 = config.ny / 2, y1 = config.ny - 1;
+        if (region.firstRow <= y1 && y1 < region.endRow)
+            records[static_cast<std::size_t>(step * callPlaneCount + x + callLayers)] =
+                fields.Ez[x][y1][config.nz / 2] + 0.5 * fields.Hx[x][y1][0];
+        for (int y : {y0, y1}) {
+            if (y < region.firstRow || y >= region.endRow || (y == y1 && y0 == y1)) continue;
+            float& e = fields.Ez[x][y][config.nz / 2];
+            e = static_cast<float>(static_cast<double>(e) + 0.25 * step - 0.5 * x + y);
+        }
+        if (plantNaN && step == plantStep && x == config.nx - 1 && region.firstRow <= 0 && 0 < region.endRow)
+            fields.Ex[x][0][0] = NAN;
     }
 }
 
@@ -363,55 +378,74 @@ TEST_F(FastStepTest, StepsRunTogetherAreTheSameAsOneByOne) {
     const Case cases[] = {{7, 3, 5, 2, 10.0f, 1.0f, 2},
                           {6, 5, 7, 3, 4e3f, 1.5f, 2},
                           {12, 4, 3, 1, 5.0f, 2.0f, 3},
-                          {3, 1, 4, 3, 80.0f, 1.0f, 2}};
-    constexpr int steps = 6;
+                          {3, 1, 4, 3, 80.0f, 1.0f, 2},
+                          {20, 9, 4, 2, 30.0f, 1.5f, 2}};
+    constexpr int steps = 7;
     unsigned seed = 100;
     // Also where the plan does not apply (a coefficient off its profile): the plain step,
     // one step at a time, with the same calls between the steps.
     for (const Case& c : cases)
         for (bool nan : {false, true})
             for (int threads : {1, 2, 3, 5, 8})
-                for (bool plainFallback : {false, true}) {
-                    if (plainFallback && (nan || threads != 3)) continue;
-                    SCOPED_TRACE(::testing::Message()
-                                 << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.layers << " layers, " << threads
-                                 << " threads" << (nan ? ", NaN" : "") << (plainFallback ? ", plain step" : ""));
-                    buildRandomScene(c, seed);
-                    if (plainFallback) {
-                        fields.pmlZHigh.stretchY[0][0][0] *= 3.0f;
-                        prepareFastStep();
-                        ASSERT_FALSE(fastStepApplies());
+                for (int block : {1, 3, 0})
+                    for (bool plainFallback : {false, true}) {
+                        if (plainFallback && (nan || threads != 3 || block != 1)) continue;
+                        SCOPED_TRACE(::testing::Message()
+                                     << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.layers << " layers, "
+                                     << threads << " threads, blocks of " << block << (nan ? ", NaN" : "")
+                                     << (plainFallback ? ", plain step" : ""));
+                        buildRandomScene(c, seed);
+                        if (plainFallback) {
+                            fields.pmlZHigh.stretchY[0][0][0] *= 3.0f;
+                            prepareFastStep();
+                            ASSERT_FALSE(fastStepApplies());
+                        }
+                        plantNaN = nan;
+                        plantStep = steps - 1;
+                        callLayers = c.layers;
+                        callPlaneCount = c.nx + 2 * c.layers;
+                        callRowCount = c.ny + 2 * c.layers;
+                        const std::size_t cells = static_cast<std::size_t>(steps * callPlaneCount * callRowCount);
+                        const std::size_t planes = static_cast<std::size_t>(steps * callPlaneCount);
+                        const StoredState start = storedState();
+                        cellCalls = std::vector<std::atomic<int>>(cells);
+                        records.assign(planes, 0.0);
+                        for (int step = 0; step < steps; ++step) {
+                            if (step > 0)
+                                addSources(step, {-c.layers, c.nx + c.layers, -c.layers, c.ny + c.layers});
+                            reference::advanceFieldsOneStep();
+                        }
+                        const StoredState expected = storedState();
+                        const std::vector<double> expectedRecords = records;
+                        restore(start);
+                        cellCalls = std::vector<std::atomic<int>>(cells);
+                        records.assign(planes, 0.0);
+                        setFastStepCellsPerThread(1.0);
+                        setFastStepThreadAdaptation(false);
+                        setFastStepCoreShare(false);
+                        // Blocks of 3 steps over tiles of 3 rows; the default (0) tiles by the cache.
+                        setFastStepBlock(block == 0 ? 4 : block);
+                        setFastStepTileRows(block == 3 ? 3 : 0);
+                        omp_set_num_threads(threads);
+                        advanceFieldsSteps(steps, addSources);
+                        setFastStepBlock(0);
+                        setFastStepTileRows(0);
+                        ASSERT_EQ(firstDifference(expected, storedState()), "");
+                        for (std::size_t n = 0; n < planes; ++n)
+                            ASSERT_EQ(std::bit_cast<std::uint64_t>(records[n]),
+                                      std::bit_cast<std::uint64_t>(expectedRecords[n]))
+                                << "record of step " << n / callPlaneCount << ", plane " << n % callPlaneCount;
+                        for (std::size_t n = 0; n < cells; ++n)
+                            ASSERT_EQ(cellCalls[n].load(), n >= static_cast<std::size_t>(callPlaneCount * callRowCount))
+                                << "step " << n / (callPlaneCount * callRowCount) << ", plane "
+                                << n / callRowCount % callPlaneCount - c.layers << ", row "
+                                << static_cast<int>(n % callRowCount) - c.layers;
+                        const std::optional<bool> verdict = electricFieldFiniteAfterLastStep();
+                        ASSERT_EQ(verdict.has_value(), !plainFallback);
+                        if (plainFallback) continue;
+                        EXPECT_EQ(*verdict, !nan);
+                        EXPECT_EQ(*verdict, simSpaceElectricFieldIsFinite());
                     }
-                    plantNaN = nan;
-                    plantStep = steps - 1;
-                    callLayers = c.layers;
-                    callPlaneCount = c.nx + 2 * c.layers;
-                    const StoredState start = storedState();
-                    planeCalls = std::vector<std::atomic<int>>(static_cast<std::size_t>(steps * callPlaneCount));
-                    for (int step = 0; step < steps; ++step) {
-                        if (step > 0) addSources(step, -c.layers, c.nx + c.layers);
-                        reference::advanceFieldsOneStep();
-                    }
-                    const StoredState expected = storedState();
-                    restore(start);
-                    planeCalls = std::vector<std::atomic<int>>(static_cast<std::size_t>(steps * callPlaneCount));
-                    setFastStepCellsPerThread(1.0);
-                    setFastStepThreadAdaptation(false);
-                    setFastStepCoreShare(false);
-                    omp_set_num_threads(threads);
-                    advanceFieldsSteps(steps, addSources);
-                    ASSERT_EQ(firstDifference(expected, storedState()), "");
-                    for (int step = 0; step < steps; ++step)
-                        for (int p = 0; p < callPlaneCount; ++p)
-                            ASSERT_EQ(planeCalls[static_cast<std::size_t>(step * callPlaneCount + p)].load(),
-                                      step > 0 ? 1 : 0)
-                                << "step " << step << ", plane " << p - c.layers;
-                    const std::optional<bool> verdict = electricFieldFiniteAfterLastStep();
-                    ASSERT_EQ(verdict.has_value(), !plainFallback);
-                    if (plainFallback) continue;
-                    EXPECT_EQ(*verdict, !nan);
-                    EXPECT_EQ(*verdict, simSpaceElectricFieldIsFinite());
-                }
 }
 }  // namespace
 }  // namespace velmora::testing

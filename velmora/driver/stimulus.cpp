@@ -1,7 +1,7 @@
 #include "velmora/driver/stimulus.h"
 
 #include <cmath>
-#include <limits>
+#include <cstddef>
 
 #include "velmora/config/configuration.h"
 #include "velmora/config/single_precision.h"
@@ -70,13 +70,13 @@ double waveformValue(float simTime) {
 
 float stimulusValueAt(float simTime) { return roundToSingle(waveformValue(simTime) * cellScale()); }
 
-void imposeStimulus(float value, int firstPlane, int endPlane) {
+namespace {
+
+// Drives the transmitter cells that forEachCell visits (and this process owns) with `value`.
+template <typename ForEachCell>
+void drive(float value, ForEachCell&& forEachCell) {
     const double threshold = 0.0001 * static_cast<double>(stimulus.stimulusPeak);
     Grid3& component = drivenComponent();
-    // Each process drives the transmitter cells of its own planes.
-    auto driven = [&](const TransmitterCell& cell) {
-        return firstPlane <= cell.x && cell.x < endPlane && ownsPlane(cell.x);
-    };
     switch (const SourceKind kind = sourceKind(config.stimulusComponent)) {
         case SourceKind::replaceAbovePeakShare:
         case SourceKind::replaceWholeWave: {
@@ -85,25 +85,36 @@ void imposeStimulus(float value, int firstPlane, int endPlane) {
             const double level = kind == SourceKind::replaceWholeWave ? std::fabs(static_cast<double>(value))
                                                                       : static_cast<double>(value);
             if (level <= threshold) return;
-            for (const TransmitterCell& cell : scene.transmitterCells)
-                if (driven(cell)) component[cell.x][cell.y][cell.z] = value;
+            forEachCell([&](const TransmitterCell& cell) {
+                if (ownsPlane(cell.x)) component[cell.x][cell.y][cell.z] = value;
+            });
             return;
         }
         case SourceKind::add:
             // A soft source: the field there keeps evolving and the stimulus adds to it,
             // so waves pass through the source cells. Sum in double, stored rounded.
-            for (const TransmitterCell& cell : scene.transmitterCells) {
-                if (!driven(cell)) continue;
+            forEachCell([&](const TransmitterCell& cell) {
+                if (!ownsPlane(cell.x)) return;
                 float& field = component[cell.x][cell.y][cell.z];
                 field = roundToSingle(static_cast<double>(field) + static_cast<double>(value));
-            }
+            });
             return;
     }
 }
 
+}  // namespace
+
+void imposeStimulus(float value, const std::size_t* first, const std::size_t* last) {
+    drive(value, [&](auto&& visit) {
+        for (const std::size_t* t = first; t != last; ++t) visit(scene.transmitterCells[*t]);
+    });
+}
+
 void injectStimulus(float simTime) {
     stimulus.stimulusValue = stimulusValueAt(simTime);
-    imposeStimulus(stimulus.stimulusValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    drive(stimulus.stimulusValue, [](auto&& visit) {
+        for (const TransmitterCell& cell : scene.transmitterCells) visit(cell);
+    });
 }
 
 }  // namespace velmora

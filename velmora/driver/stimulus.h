@@ -11,6 +11,8 @@
 // Outside its window a waveform is 0 (also after a burst has ended). The stored value
 // is the waveform times S = dt/(dx dy dz), rounded to single precision.
 
+#include <cstddef>
+
 namespace velmora {
 
 struct StimulusState {
@@ -35,9 +37,10 @@ void injectStimulus(float simTime);
 // The scaled, rounded value that injectStimulus sets at simTime.
 float stimulusValueAt(float simTime);
 
-// Drives the transmitter cells with firstPlane <= x < endPlane with `value` as
-// injectStimulus does (which drives them all). Writes nothing but those cells, so that
-// calls for disjoint planes may run at once.
-void imposeStimulus(float value, int firstPlane, int endPlane);
+// Drives the transmitter cells scene.transmitterCells[i] for the indices i in
+// [first, last) (those of this process's planes) with `value`, as injectStimulus drives
+// them all. Writes nothing but those cells, so that calls for disjoint cells may run at
+// once.
+void imposeStimulus(float value, const std::size_t* first, const std::size_t* last);
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "velmora/config/configuration.h"
@@ -55,34 +56,54 @@ struct StepsOfCall {
     int first = 0;
     std::vector<float> stimulus;
     std::vector<double> receivers;
-    std::vector<std::size_t> receiversByPlane;  // the receivers' indices in the order of their x
+    // The receivers' and the transmitters' indices in the order of their x, then y.
+    std::vector<std::size_t> receiversInOrder, transmittersInOrder;
 };
 StepsOfCall call;
 
-// Orders the receivers by their x-plane, so that a chunk finds its own without looking at
-// every receiver.
-void orderReceiversByPlane() {
-    const auto& cells = scene.receiverCells;
-    call.receiversByPlane.resize(cells.size());
-    for (std::size_t r = 0; r < cells.size(); ++r) call.receiversByPlane[r] = r;
-    std::stable_sort(call.receiversByPlane.begin(), call.receiversByPlane.end(),
-                     [&](std::size_t a, std::size_t b) { return cells[a].x < cells[b].x; });
+// The indices of `cells` in the order of their x, then y, so that a call between two
+// steps finds those of its planes and rows without looking at every cell.
+template <typename Cell>
+std::vector<std::size_t> orderedByPlaneAndRow(const std::vector<Cell>& cells) {
+    std::vector<std::size_t> order(cells.size());
+    for (std::size_t r = 0; r < cells.size(); ++r) order[r] = r;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return cells[a].x != cells[b].x ? cells[a].x < cells[b].x : cells[a].y < cells[b].y;
+    });
+    return order;
 }
 
-// Before step k of the call, for the planes of a chunk: the records of its receivers when
-// step first + k records (the fields as step k - 1 left them, as the record of that step
-// reads them), then the stimulus of its transmitters.
-void betweenStepsOfCall(int k, int firstPlane, int endPlane) {
-    if (recordDue(call.first + k)) {
-        const auto& cells = scene.receiverCells;
-        double* values = call.receivers.data() + static_cast<std::size_t>(k) * cells.size();
-        const auto& order = call.receiversByPlane;
-        auto r = std::lower_bound(order.begin(), order.end(), firstPlane,
-                                  [&](std::size_t index, int plane) { return cells[index].x < plane; });
-        for (; r != order.end() && cells[*r].x < endPlane; ++r)
-            values[*r] = probeField(cells[*r].x, cells[*r].y, cells[*r].z, cells[*r].mode);
+// The indices in `order` of the cells of plane x with firstRow <= y < endRow.
+template <typename Cell>
+std::pair<const std::size_t*, const std::size_t*> cellsOfRows(const std::vector<std::size_t>& order,
+                                                              const std::vector<Cell>& cells, int x, int firstRow,
+                                                              int endRow) {
+    auto before = [&](int row) {
+        return [&, row](std::size_t index, int) { return cells[index].x != x ? cells[index].x < x : cells[index].y < row; };
+    };
+    const auto begin = std::lower_bound(order.begin(), order.end(), 0, before(firstRow));
+    const auto end = std::lower_bound(begin, order.end(), 0, before(endRow));
+    return {order.data() + (begin - order.begin()), order.data() + (end - order.begin())};
+}
+
+// Before step k of the call, for the cells of a region: the records of its receivers
+// when step first + k records (the fields as step k - 1 left them, as the record of that
+// step reads them), then the stimulus of its transmitters.
+void betweenStepsOfCall(int k, const StepRegion& region) {
+    const bool records = recordDue(call.first + k);
+    const auto& receivers = scene.receiverCells;
+    double* values = call.receivers.data() + static_cast<std::size_t>(k) * receivers.size();
+    const float value = call.stimulus[static_cast<std::size_t>(k)];
+    for (int x = region.firstPlane; x < region.endPlane; ++x) {
+        if (records) {
+            const auto [first, last] = cellsOfRows(call.receiversInOrder, receivers, x, region.firstRow, region.endRow);
+            for (const std::size_t* r = first; r != last; ++r)
+                values[*r] = probeField(receivers[*r].x, receivers[*r].y, receivers[*r].z, receivers[*r].mode);
+        }
+        const auto [first, last] =
+            cellsOfRows(call.transmittersInOrder, scene.transmitterCells, x, region.firstRow, region.endRow);
+        if (first != last) imposeStimulus(value, first, last);
     }
-    imposeStimulus(call.stimulus[static_cast<std::size_t>(k)], firstPlane, endPlane);
 }
 
 // Steps that read nothing of the field but one cell per receiver (no snapshot or volume
@@ -128,7 +149,8 @@ void runTimeLoop(const RunPaths& paths, std::FILE* stimulusFile, long long start
         stopIfSignalled(paths.stimulusPath.c_str());
     };
     double secondsPerStep = 0.0;  // in the last call
-    orderReceiversByPlane();
+    call.receiversInOrder = orderedByPlaneAndRow(scene.receiverCells);
+    call.transmittersInOrder = orderedByPlaneAndRow(scene.transmitterCells);
     for (int step = 0; step < config.stepCount;) {
         const float simTime = stepTime(step);
         beginStep(step, simTime);

@@ -25,16 +25,25 @@ void setupLayerCoefficients();
 // the graded directions and material runs found at set-up.
 void advanceFieldsOneStep();
 
+// The cells a call between two steps of advanceFieldsSteps covers: the x-planes
+// firstPlane <= x < endPlane and in them the y-rows firstRow <= y < endRow (SimSpace
+// coordinates: the layers' planes and rows lie below 0 and from nx and ny on).
+struct StepRegion {
+    int firstPlane, endPlane, firstRow, endRow;
+};
+
 // `count` time steps: the same values as `count` calls of advanceFieldsOneStep with
-// beforeStep(k, firstPlane, endPlane) before each step k = 1 .. count - 1 (beforeStep may
-// be null). For each k the calls tile this process's x-planes (SimSpace x: the layers'
-// planes lie below 0 and from nx on); a call may write the SimSpace electric field of
-// its planes only and may run on any thread of the step's team. On several threads the
-// chunks of a step go on as soon as the chunks beside them are done with the step before:
-// no thread waits for a whole step to end, so that on a busy machine the threads that
-// have a core work on while one that has none holds up only the chunks beside its own.
-// The plain step, one thread and a distributed run go step by step.
-void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, int endPlane));
+// beforeStep(k, region) before each step k = 1 .. count - 1 (beforeStep may be null).
+// For each k the regions tile this process's cells; a call may read the fields of its
+// cells, may write the SimSpace electric field of its cells only, and may run on any
+// thread of the step's team, while other regions are at other steps. On several threads
+// the chunks of a step go on as soon as the chunks beside them are done with the step
+// before: no thread waits for a whole step to end, so that on a busy machine the threads
+// that have a core work on while one that has none holds up only the chunks beside its
+// own. Where the chunks are wide enough, several steps run in blocks over tiles of rows
+// while those are in the cache (step_blocks.h; setFastStepBlock). The plain step and a
+// distributed run go step by step.
+void advanceFieldsSteps(int count, void (*beforeStep)(int step, const StepRegion& region));
 
 // After advanceFieldsSteps: whether the SimSpace electric field of this process that its
 // step k stored (1 <= k <= count) is finite (after a plain step from a scan of the field;
@@ -108,6 +117,12 @@ void useKernelBuild(KernelBuild build);
 // loop with their boundary cells; longer ones peel the boundary cells off. Tests set 0 to
 // run the peeled form on small grids.
 void setFastStepShortRow(int cells);
+
+// The most steps advanceFieldsSteps runs in one block over a tile of rows (0, the
+// default: chosen by the cache; 1: none, step by step). A block never has more steps
+// than half the planes of the narrowest chunk of the step's threads. Takes effect at the
+// next call.
+void setFastStepBlock(int steps);
 
 // The rows along y of a tile of the step's sweep (0, the default: chosen by the cache and
 // the thread count). Tests set 1 to make every row a tile of its own. Takes effect at the

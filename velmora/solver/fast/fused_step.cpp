@@ -23,6 +23,11 @@
 //    plane, not for every chunk. The threads are a team of the step's own (step_team.h)
 //    whose waits sleep after a short spin, so that on a busy machine waiting threads
 //    leave their cores to working ones.
+//  * Steps run together (advanceFieldsSteps) on a box whose fields do not fit in the
+//    last-level cache go in blocks of several steps over tiles of rows (step_blocks.h):
+//    a tile's planes get each step of the block while they are in the cache, as a wave
+//    along x, so that the fields are read from memory once per block, not once per step.
+//    The calls between the steps follow the electric update of each tile's rows.
 //  * The magnetic coefficients of SimSpace are read once, not per cell. The materials
 //    are read once at set-up into runs of equal material along each row: no material
 //    index is read per cell, and a run of free space needs no decay factor.
@@ -58,6 +63,7 @@
 #include "velmora/driver/storage/domain.h"
 #include "velmora/driver/storage/process_group.h"
 #include "velmora/solver/fast/fused_step_plan.h"
+#include "velmora/solver/fast/step_blocks.h"
 #include "velmora/solver/fast/step_team.h"
 #include "velmora/solver/field_finiteness.h"
 #include "velmora/solver/field_regions.h"
@@ -343,6 +349,7 @@ int threadsFor(int available) {
 struct KernelSet {
     std::uint32_t (*sweep)(int, int, bool);
     void (*magneticPlane)(int);
+    std::uint32_t (*planeRows)(int, int, int, bool, bool);
 };
 
 #if defined(VELMORA_AVX2_KERNELS)
@@ -365,15 +372,15 @@ std::optional<KernelSet> kernelsOf(KernelBuild build) {
     switch (build) {
         case KernelBuild::avx512:
 #if defined(VELMORA_AVX512_KERNELS)
-            if (processorHasAvx512()) return KernelSet{fast::avx512::sweep, fast::avx512::magneticPlane};
+            if (processorHasAvx512()) return KernelSet{fast::avx512::sweep, fast::avx512::magneticPlane, fast::avx512::planeRows};
 #endif
             return std::nullopt;
         case KernelBuild::avx2:
 #if defined(VELMORA_AVX2_KERNELS)
-            if (processorHasAvx2()) return KernelSet{fast::avx2::sweep, fast::avx2::magneticPlane};
+            if (processorHasAvx2()) return KernelSet{fast::avx2::sweep, fast::avx2::magneticPlane, fast::avx2::planeRows};
 #endif
             return std::nullopt;
-        case KernelBuild::baseline: return KernelSet{fast::baseline::sweep, fast::baseline::magneticPlane};
+        case KernelBuild::baseline: return KernelSet{fast::baseline::sweep, fast::baseline::magneticPlane, fast::baseline::planeRows};
         case KernelBuild::widest: break;
     }
     for (KernelBuild wider : {KernelBuild::avx512, KernelBuild::avx2})
@@ -493,6 +500,8 @@ void usePlainStep(bool plain) { plan.switches.plainStep = plain; }
 void setFastStepShortRow(int cells) { plan.switches.shortRow = std::clamp(cells, 0, fast::fastStepShortRowLimit); }
 
 void setFastStepTileRows(int rows) { plan.switches.tileRows = std::max(rows, 0); }
+
+void setFastStepBlock(int steps) { plan.switches.blockSteps = std::clamp(steps, 0, fast::mostStepsInBlock); }
 
 void setFastStepChunkTiming(bool on) {
     plan.switches.chunkTiming = on;
@@ -620,15 +629,109 @@ void oneFastStep() {
     learnStepTime(shape, omp_get_wtime() - start);
 }
 
-// What comes between two steps of advanceFieldsSteps, for the planes of a chunk.
-void (*beforeStepOfRun)(int step, int firstPlane, int endPlane) = nullptr;
+// What comes between two steps of advanceFieldsSteps, for a region of cells.
+void (*beforeStepOfRun)(int step, const StepRegion& region) = nullptr;
+
+// The rows of every plane: those of the layers along y included.
+StepRegion planesOf(int firstPlane, int endPlane) { return {firstPlane, endPlane, -plan.L, plan.ny + plan.L}; }
 
 void chunkBeforeNextStep(int c, int step) {
     const std::size_t n = static_cast<std::size_t>(c);
     // The chunk's verdict on the step it just stored; the next step overwrites it.
     runVerdicts.largest[static_cast<std::size_t>(step) * static_cast<std::size_t>(runVerdicts.chunks) + n] =
         shared.largest[n];
-    if (beforeStepOfRun != nullptr) beforeStepOfRun(step + 1, shared.boundaries[n], shared.boundaries[n + 1]);
+    if (beforeStepOfRun != nullptr) beforeStepOfRun(step + 1, planesOf(shared.boundaries[n], shared.boundaries[n + 1]));
+}
+
+// ---------------------------------------------------------------------------------
+// Steps in blocks (step_blocks.h): each chunk's own part, then the seams at its ends, a
+// block of steps at a time, on the step's team (a chunk's own part as its first call, the
+// seam at its first plane as its second).
+
+// Steps per block unless a switch sets them: blocks pay where the fields of the box do
+// not fit in the last-level cache (SimSpace-like data, 24 B per cell), so that each step
+// would read them from memory again. Where they fit, a step finds them in the cache
+// anyway, and the blocks' shorter loops cost more than they save (padded 64^3 on one
+// thread: 5% slower in blocks of 6 to 16 steps).
+constexpr int automaticBlockSteps = 8;
+
+int defaultBlockSteps() {
+    const double bytes = 24.0 * plan.ownedPlanes * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
+    return bytes > static_cast<double>(plan.cacheBytes) ? automaticBlockSteps : 1;
+}
+
+// The steps of the blocks of a call of `count` steps on the chunks just cut: at most the
+// switch's count, half the narrowest chunk's planes and the call's steps.
+int blockSteps(const StepShape&, int count) {
+    int steps = std::min({plan.switches.blockSteps > 0 ? plan.switches.blockSteps : defaultBlockSteps(), count,
+                          fast::mostStepsInBlock});
+    while (steps > 1 && !fast::blockFitsChunks(shared.boundaries, steps)) --steps;
+    return steps;
+}
+
+// Rows per tile of a block of `steps` steps on `threads` threads: the switch's count
+// (at least the block's steps), else tiles whose planes in the wave (the block's steps
+// and the two planes beside them) hold half of each thread's share of the last-level
+// cache of SimSpace-like data (24 B per cell).
+int blockTileRows(int threads, int steps) {
+    const int rows = plan.ny + 2 * plan.L;
+    if (plan.switches.tileRows > 0) return std::clamp(plan.switches.tileRows, steps, std::max(rows, steps));
+    const long rowBytes = 24L * std::max(1, plan.nz + 2 * plan.L);
+    const long share = plan.cacheBytes / std::max(1, threads);
+    const long fit = share / (2L * (steps + 2) * rowBytes);
+    return static_cast<int>(std::clamp(fit, static_cast<long>(steps), static_cast<long>(std::max(rows, steps))));
+}
+
+struct BlockRun {
+    int count = 0, steps = 0, rows = 0;
+    std::vector<int> ownBlocks, seamBlocks;  // per chunk: the blocks its own part and its seam have done
+};
+BlockRun blockRun;
+
+// Chunk c's own part (seam false) or its seam, in the next block it has not done: every
+// update of rows of a plane in the order of step_blocks.h, each electric update followed
+// by the calls between the steps for the same rows (the stimulus they add is read by the
+// next step's magnetic updates of the rows beside, which come after). The verdict on the
+// electric field a step stores is kept per chunk and part.
+void blockPart(int c, bool seam) {
+    const std::size_t n = static_cast<std::size_t>(c);
+    const int block = (seam ? blockRun.seamBlocks : blockRun.ownBlocks)[n]++;
+    const int first = block * blockRun.steps;
+    const int steps = std::min(blockRun.steps, blockRun.count - first);
+    fast::PlaneRanges ranges[fast::mostStepsInBlock];
+    for (int s = 0; s < steps; ++s)
+        ranges[s] = seam ? fast::seamPart(shared.boundaries, c, s) : fast::chunkPart(shared.boundaries, c, s);
+    const std::size_t slots = static_cast<std::size_t>(runVerdicts.chunks), slot = 2 * n + (seam ? 1 : 0);
+    const auto planeRows = shared.kernels.planeRows;
+    fast::forEachUpdate(steps, ranges, -plan.L, plan.ny + plan.L, blockRun.rows,
+                        [&](int s, int I, int J0, int J1, bool magnetic, bool electric) {
+                            const std::uint32_t largest = planeRows(I, J0, J1, magnetic, electric);
+                            if (!electric) return;
+                            const int step = first + s;
+                            std::uint32_t& verdict = runVerdicts.largest[static_cast<std::size_t>(step) * slots + slot];
+                            verdict = std::max(verdict, largest);
+                            if (step + 1 < blockRun.count && beforeStepOfRun != nullptr)
+                                beforeStepOfRun(step + 1, {I, I + 1, J0, J1});
+                        });
+}
+
+void ownPartOfBlock(int c) { blockPart(c, false); }
+void seamOfBlock(int c) { blockPart(c, true); }
+
+void advanceInBlocks(const StepShape& shape, int count, int steps, void (*beforeStep)(int, const StepRegion&)) {
+    lastStep = StepVerdict{};
+    const double start = omp_get_wtime();
+    beforeStepOfRun = beforeStep;
+    const std::size_t chunks = static_cast<std::size_t>(shape.chunks);
+    blockRun = BlockRun{count, steps, blockTileRows(shape.threads, steps), std::vector<int>(chunks, 0),
+                        std::vector<int>(chunks, 0)};
+    runVerdicts = RunVerdicts{count, 2 * shape.chunks, std::vector<std::uint32_t>(static_cast<std::size_t>(count) * 2 * chunks, 0)};
+    const int blocks = (count + steps - 1) / steps;
+    onTeam(shape, [&] { fast::runInChunks(shape.threads, shape.chunks, blocks, {ownPartOfBlock, seamOfBlock, nullptr}); });
+    const auto last = runVerdicts.largest.end() - static_cast<std::ptrdiff_t>(2 * chunks);
+    lastStep.largest = *std::max_element(last, runVerdicts.largest.end());
+    lastStep.known = true;
+    learnStepTime(shape, (omp_get_wtime() - start) / count);
 }
 
 }  // namespace
@@ -642,10 +745,17 @@ void advanceFieldsOneStep() {
     oneFastStep();
 }
 
-void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, int endPlane)) {
+void advanceFieldsSteps(int count, void (*beforeStep)(int step, const StepRegion& region)) {
     const bool together =
         count > 1 && !plan.switches.plainStep && fastStepApplies() && !distributedRun() && !plan.switches.chunkTiming;
     const StepShape shape = together ? chooseShape() : StepShape{1, 1, {}};
+    if (together) {
+        cutChunks(shape);
+        if (const int steps = blockSteps(shape, count); steps > 1) {
+            advanceInBlocks(shape, count, steps, beforeStep);
+            return;
+        }
+    }
     if (shape.threads == 1) {
         // One thread (or the plain step, or several processes): step by step, with this
         // process's planes in one call (taken from the domain: without a plan that
@@ -654,7 +764,8 @@ void advanceFieldsSteps(int count, void (*beforeStep)(int step, int firstPlane, 
         const int L = config.pmlLayers;
         const PlaneRange owned = ownedPlanes(-L, config.nx + 2 * L);
         for (int step = 0; step < count; ++step) {
-            if (step > 0 && beforeStep != nullptr) beforeStep(step, owned.begin - L, owned.end - L);
+            if (step > 0 && beforeStep != nullptr)
+                beforeStep(step, {owned.begin - L, owned.end - L, -L, config.ny + L});
             advanceFieldsOneStep();
             // After a plain step, a scan gives the verdict that the fast step gives itself.
             runVerdicts.largest[static_cast<std::size_t>(step)] = lastStep.known ? lastStep.largest

@@ -945,6 +945,25 @@ std::uint32_t sweepPlanes(int I0, int I1, bool lastPlaneDone) {
 
 std::uint32_t sweep(int I0, int I1, bool lastPlaneDone) { return sweepPlanes(I0, I1, lastPlaneDone); }
 
+// The rows J0 <= J < J1 of x-plane I: their magnetic update, their electric update, or
+// both row by row (each row's magnetic update before its electric one, as in the sweep).
+// The z-slab rows move as in the sweep: their magnetic update first, their electric
+// update last.
+std::uint32_t planeRows(int I, int J0, int J1, bool magnetic, bool electric) {
+    const bool zMagneticApart = magnetic && zSlabsApart(I, I + 1);
+    const bool zElectricApart = electric && zSlabsApart(I, I - 1);
+    std::uint32_t largest = 0;
+    if (zMagneticApart) zSlabsMagnetic(I, J0, J1);
+    for (int J = J0; J < J1; ++J) {
+        if (magnetic) magneticRow(I, J, zMagneticApart);
+        if (!electric) continue;
+        const std::uint32_t row = electricRow(I, J, zElectricApart);
+        largest = row > largest ? row : largest;
+    }
+    if (zElectricApart) zSlabsElectric(I, J0, J1);
+    return largest;
+}
+
 void magneticPlane(int I) {
     const int J0 = -plan.L, J1 = plan.ny + plan.L;
     const bool zApart = zSlabsApart(I, I + 1);

@@ -27,6 +27,7 @@ struct FastStepSwitches {
     KernelBuild kernels = KernelBuild::widest;  // the build of the row kernels
     int shortRow = fastStepShortRowLimit;       // rows up to this many cells in one vector loop
     int tileRows = 0;                           // rows per tile along y (0: by the cache, fused_step.cpp)
+    int blockSteps = 0;                         // most steps per block (0: by the cache, 1: none)
     double cellsPerThread = 16384.0;            // the fewest padded cells per thread
     bool adaptThreads = true;                   // adapt the thread count (off with OMP_NUM_THREADS)
     bool shareCores = false;                    // cap the threads by the cores (on with OMP_DYNAMIC=true)
@@ -93,19 +94,23 @@ extern FastStepPlan plan;
 // The two builds of the row kernels (fused_step_kernels.h): the rows of the x-planes
 // I0 <= I < I1 in tiles (the magnetic update of the last plane already done when
 // lastPlaneDone), which returns the largest magnitude bit pattern of the SimSpace
-// electric values it stored (at least 0x7f800000 when one is infinite or NaN), and the
-// magnetic update of one x-plane.
+// electric values it stored (at least 0x7f800000 when one is infinite or NaN), the
+// magnetic update of one x-plane, and the magnetic and/or electric update of a range of
+// rows of one x-plane (with the same verdict on what it stored).
 namespace baseline {
 std::uint32_t sweep(int I0, int I1, bool lastPlaneDone);
 void magneticPlane(int I);
+std::uint32_t planeRows(int I, int J0, int J1, bool magnetic, bool electric);
 }  // namespace baseline
 namespace avx2 {
 std::uint32_t sweep(int I0, int I1, bool lastPlaneDone);
 void magneticPlane(int I);
+std::uint32_t planeRows(int I, int J0, int J1, bool magnetic, bool electric);
 }  // namespace avx2
 namespace avx512 {
 std::uint32_t sweep(int I0, int I1, bool lastPlaneDone);
 void magneticPlane(int I);
+std::uint32_t planeRows(int I, int J0, int J1, bool magnetic, bool electric);
 }  // namespace avx512
 
 }  // namespace velmora::fast
