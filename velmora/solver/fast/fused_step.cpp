@@ -662,7 +662,7 @@ int defaultBlockSteps() {
 
 // The steps of the blocks of a call of `count` steps on the chunks just cut: at most the
 // switch's count, half the narrowest chunk's planes and the call's steps.
-int blockSteps(const StepShape&, int count) {
+int blockSteps(int count) {
     int steps = std::min({plan.switches.blockSteps > 0 ? plan.switches.blockSteps : defaultBlockSteps(), count,
                           fast::mostStepsInBlock});
     while (steps > 1 && !fast::blockFitsChunks(shared.boundaries, steps)) --steps;
@@ -751,7 +751,7 @@ void advanceFieldsSteps(int count, void (*beforeStep)(int step, const StepRegion
     const StepShape shape = together ? chooseShape() : StepShape{1, 1, {}};
     if (together) {
         cutChunks(shape);
-        if (const int steps = blockSteps(shape, count); steps > 1) {
+        if (const int steps = blockSteps(count); steps > 1) {
             advanceInBlocks(shape, count, steps, beforeStep);
             return;
         }
