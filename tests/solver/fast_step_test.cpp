@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -357,7 +357,8 @@ int plantStep = 0;
 void addSources(int step, const StepRegion& region) {
     for (int x = region.firstPlane; x < region.endPlane; ++x) {
         for (int y = region.firstRow; y < region.endRow; ++y)
-            cellCalls[static_cast<std::size_t>((step * callPlaneCount + x + callLayers) * callRowCount + y + callLayers)]
+            cellCalls[static_cast<std::size_t>((step * callPlaneCount + x + callLayers) * callRowCount + y +
+                                               callLayers)]
                 .fetch_add(1);
         if (x < 0 || x >= config.nx) continue;
         const int y0 = config.ny / 2, y1 = config.ny - 1;
@@ -391,8 +392,8 @@ TEST_F(FastStepTest, StepsRunTogetherAreTheSameAsOneByOne) {
                     for (bool plainFallback : {false, true}) {
                         if (plainFallback && (nan || threads != 3 || block != 1)) continue;
                         SCOPED_TRACE(::testing::Message()
-                                     << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.layers << " layers, "
-                                     << threads << " threads, blocks of " << block << (nan ? ", NaN" : "")
+                                     << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.layers << " layers, " << threads
+                                     << " threads, blocks of " << block << (nan ? ", NaN" : "")
                                      << (plainFallback ? ", plain step" : ""));
                         buildRandomScene(c, seed);
                         if (plainFallback) {
@@ -411,8 +412,7 @@ TEST_F(FastStepTest, StepsRunTogetherAreTheSameAsOneByOne) {
                         cellCalls = std::vector<std::atomic<int>>(cells);
                         records.assign(planes, 0.0);
                         for (int step = 0; step < steps; ++step) {
-                            if (step > 0)
-                                addSources(step, {-c.layers, c.nx + c.layers, -c.layers, c.ny + c.layers});
+                            if (step > 0) addSources(step, {-c.layers, c.nx + c.layers, -c.layers, c.ny + c.layers});
                             reference::advanceFieldsOneStep();
                         }
                         const StoredState expected = storedState();

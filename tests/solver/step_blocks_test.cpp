@@ -30,9 +30,7 @@ struct Model {
     std::vector<int> level[2];  // per field, (I - I0) * rows + J - J0: steps done in the block run
     std::string fault;
 
-    int& at(int field, int I, int J) {
-        return level[field][static_cast<std::size_t>((I - I0) * (J1 - J0) + J - J0)];
-    }
+    int& at(int field, int I, int J) { return level[field][static_cast<std::size_t>((I - I0) * (J1 - J0) + J - J0)]; }
     bool inBox(int I, int J) const { return I0 <= I && I < I1 && J0 <= J && J < J1; }
 
     // A neighbour row's level must be `want` (rows beyond the box are walls).

@@ -79,7 +79,9 @@ std::pair<const std::size_t*, const std::size_t*> cellsOfRows(const std::vector<
                                                               const std::vector<Cell>& cells, int x, int firstRow,
                                                               int endRow) {
     auto before = [&](int row) {
-        return [&, row](std::size_t index, int) { return cells[index].x != x ? cells[index].x < x : cells[index].y < row; };
+        return [&, row](std::size_t index, int) {
+            return cells[index].x != x ? cells[index].x < x : cells[index].y < row;
+        };
     };
     const auto begin = std::lower_bound(order.begin(), order.end(), 0, before(firstRow));
     const auto end = std::lower_bound(begin, order.end(), 0, before(endRow));

@@ -372,15 +372,18 @@ std::optional<KernelSet> kernelsOf(KernelBuild build) {
     switch (build) {
         case KernelBuild::avx512:
 #if defined(VELMORA_AVX512_KERNELS)
-            if (processorHasAvx512()) return KernelSet{fast::avx512::sweep, fast::avx512::magneticPlane, fast::avx512::planeRows};
+            if (processorHasAvx512())
+                return KernelSet{fast::avx512::sweep, fast::avx512::magneticPlane, fast::avx512::planeRows};
 #endif
             return std::nullopt;
         case KernelBuild::avx2:
 #if defined(VELMORA_AVX2_KERNELS)
-            if (processorHasAvx2()) return KernelSet{fast::avx2::sweep, fast::avx2::magneticPlane, fast::avx2::planeRows};
+            if (processorHasAvx2())
+                return KernelSet{fast::avx2::sweep, fast::avx2::magneticPlane, fast::avx2::planeRows};
 #endif
             return std::nullopt;
-        case KernelBuild::baseline: return KernelSet{fast::baseline::sweep, fast::baseline::magneticPlane, fast::baseline::planeRows};
+        case KernelBuild::baseline:
+            return KernelSet{fast::baseline::sweep, fast::baseline::magneticPlane, fast::baseline::planeRows};
         case KernelBuild::widest: break;
     }
     for (KernelBuild wider : {KernelBuild::avx512, KernelBuild::avx2})
@@ -663,8 +666,8 @@ int defaultBlockSteps() {
 // The steps of the blocks of a call of `count` steps on the chunks just cut: at most the
 // switch's count, half the narrowest chunk's planes and the call's steps.
 int blockSteps(int count) {
-    int steps = std::min({plan.switches.blockSteps > 0 ? plan.switches.blockSteps : defaultBlockSteps(), count,
-                          fast::mostStepsInBlock});
+    int steps = std::min(
+        {plan.switches.blockSteps > 0 ? plan.switches.blockSteps : defaultBlockSteps(), count, fast::mostStepsInBlock});
     while (steps > 1 && !fast::blockFitsChunks(shared.boundaries, steps)) --steps;
     return steps;
 }
@@ -725,9 +728,12 @@ void advanceInBlocks(const StepShape& shape, int count, int steps, void (*before
     const std::size_t chunks = static_cast<std::size_t>(shape.chunks);
     blockRun = BlockRun{count, steps, blockTileRows(shape.threads, steps), std::vector<int>(chunks, 0),
                         std::vector<int>(chunks, 0)};
-    runVerdicts = RunVerdicts{count, 2 * shape.chunks, std::vector<std::uint32_t>(static_cast<std::size_t>(count) * 2 * chunks, 0)};
+    runVerdicts = RunVerdicts{count, 2 * shape.chunks,
+                              std::vector<std::uint32_t>(static_cast<std::size_t>(count) * 2 * chunks, 0)};
     const int blocks = (count + steps - 1) / steps;
-    onTeam(shape, [&] { fast::runInChunks(shape.threads, shape.chunks, blocks, {ownPartOfBlock, seamOfBlock, nullptr}); });
+    onTeam(shape, [&] {
+        fast::runInChunks(shape.threads, shape.chunks, blocks, {ownPartOfBlock, seamOfBlock, nullptr});
+    });
     const auto last = runVerdicts.largest.end() - static_cast<std::ptrdiff_t>(2 * chunks);
     lastStep.largest = *std::max_element(last, runVerdicts.largest.end());
     lastStep.known = true;
