@@ -19,8 +19,9 @@
 // step s - 1 (all steps at plane q - s, for q = first plane, first plane + 1, ...). Each
 // update then finds what it reads in the planes the wave has just passed.
 //
-// Along x, the planes are cut into chunks (one per thread or a few) and a block has two
-// parts per chunk boundary. A chunk's own part (a trapezoid that shrinks by one plane per
+// Along x, the planes are cut into chunks (one per thread or a few), and a block has two
+// kinds of part: each chunk's own part and the seam at each boundary between two chunks.
+// A chunk's own part (a trapezoid that shrinks by one plane per
 // step at each end that meets another chunk) needs nothing that another chunk's own part
 // writes, so that all chunks do theirs at once:
 //   step s over the chunk [a, b):  H on a + s <= I < b - s,  E on a + s + 1 <= I < b - s
