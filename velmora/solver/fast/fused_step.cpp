@@ -123,9 +123,17 @@ long lastLevelCacheBytes() {
 // of the sweep unbroken (one thread at padded 200^3 ran 10 to 15% faster on whole planes
 // than on tiles of 192 KiB); with many, the tiles keep what the threads read again
 // within the cache together.
+// SimSpace-like data: six field components of 4 B per cell. The bytes of one row of it,
+// and the padded cells of this process's planes.
+constexpr long bytesPerCell = 24;
+long rowBytesOf(const FastStepPlan& p) { return bytesPerCell * std::max(1, p.nz + 2 * p.L); }
+double ownedCellsOf(const FastStepPlan& p) {
+    return static_cast<double>(p.ownedPlanes) * (p.ny + 2.0 * p.L) * (p.nz + 2.0 * p.L);
+}
+
 int tileRowsOf(const FastStepPlan& p, int threads) {
     if (p.switches.tileRows > 0) return p.switches.tileRows;
-    const long rowBytes = 24L * std::max(1, p.nz + 2 * p.L);
+    const long rowBytes = rowBytesOf(p);
     const long tileBytes = std::max(192L << 10, p.cacheBytes / (4L * std::max(1, threads)));
     const long rows = std::max(4L, tileBytes / rowBytes);
     return static_cast<int>(std::min(rows, static_cast<long>(std::max(1, p.ny + 2 * p.L))));
@@ -326,8 +334,7 @@ bool buildPlan() {
 constexpr double defaultCellsPerThread = fast::FastStepSwitches{}.cellsPerThread;
 
 int threadsFor(int available) {
-    const double cells = static_cast<double>(plan.ownedPlanes) * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
-    const int byWork = static_cast<int>(std::max(1.0, cells / plan.switches.cellsPerThread));
+    const int byWork = static_cast<int>(std::max(1.0, ownedCellsOf(plan) / plan.switches.cellsPerThread));
     return std::max(1, std::min({available, byWork, plan.ownedPlanes}));
 }
 
@@ -659,7 +666,7 @@ void chunkBeforeNextStep(int c, int step) {
 constexpr int automaticBlockSteps = 8;
 
 int defaultBlockSteps() {
-    const double bytes = 24.0 * plan.ownedPlanes * (plan.ny + 2.0 * plan.L) * (plan.nz + 2.0 * plan.L);
+    const double bytes = static_cast<double>(bytesPerCell) * ownedCellsOf(plan);
     return bytes > static_cast<double>(plan.cacheBytes) ? automaticBlockSteps : 1;
 }
 
@@ -679,9 +686,8 @@ int blockSteps(int count) {
 int blockTileRows(int threads, int steps) {
     const int rows = plan.ny + 2 * plan.L;
     if (plan.switches.tileRows > 0) return std::clamp(plan.switches.tileRows, steps, std::max(rows, steps));
-    const long rowBytes = 24L * std::max(1, plan.nz + 2 * plan.L);
     const long share = plan.cacheBytes / std::max(1, threads);
-    const long fit = share / (2L * (steps + 2) * rowBytes);
+    const long fit = share / (2L * (steps + 2) * rowBytesOf(plan));
     return static_cast<int>(std::clamp(fit, static_cast<long>(steps), static_cast<long>(std::max(rows, steps))));
 }
 
@@ -781,9 +787,9 @@ void advanceFieldsSteps(int count, void (*beforeStep)(int step, const StepRegion
         }
         return;
     }
+    // Several threads: the steps run together, on the chunks cut above.
     lastStep = StepVerdict{};
     const double start = omp_get_wtime();
-    cutChunks(shape);
     beforeStepOfRun = beforeStep;
     runVerdicts =
         RunVerdicts{count, shape.chunks, std::vector<std::uint32_t>(static_cast<std::size_t>(count) * shape.chunks, 0)};

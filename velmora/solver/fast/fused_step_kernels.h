@@ -911,6 +911,29 @@ void zSlabsElectric(int I, int J0, int J1) {
     zSlabElectricRows(I, J0, J1, plan.nz);
 }
 
+}  // namespace
+
+// The rows J0 <= J < J1 of x-plane I: their magnetic update, their electric update, or
+// both row by row (each row's magnetic update before its electric one). Where the
+// z-slab rows are updated apart (sweepPlanes, below), their magnetic update comes first and their
+// electric update last.
+std::uint32_t planeRows(int I, int J0, int J1, bool magnetic, bool electric) {
+    const bool zMagneticApart = magnetic && zSlabsApart(I, I + 1);
+    const bool zElectricApart = electric && zSlabsApart(I, I - 1);
+    std::uint32_t largest = 0;
+    if (zMagneticApart) zSlabsMagnetic(I, J0, J1);
+    for (int J = J0; J < J1; ++J) {
+        if (magnetic) magneticRow(I, J, zMagneticApart);
+        if (!electric) continue;
+        const std::uint32_t row = electricRow(I, J, zElectricApart);
+        largest = row > largest ? row : largest;
+    }
+    if (zElectricApart) zSlabsElectric(I, J0, J1);
+    return largest;
+}
+
+namespace {
+
 // The rows of the x-planes I0 <= I < I1 in tiles along y; the magnetic update of the
 // last plane is already done when lastPlaneDone. Where the z-slab rows of a plane are
 // updated apart, their magnetic update comes before the other rows of the tile and their
@@ -927,15 +950,8 @@ std::uint32_t sweepPlanes(int I0, int I1, bool lastPlaneDone) {
     for (int T0 = J0; T0 < J1; T0 += plan.tileRows) {
         const int T1 = smaller(T0 + plan.tileRows, J1);
         for (int I = I0; I < I1; ++I) {
-            const bool magnetic = !(lastPlaneDone && I == I1 - 1);
-            const bool zMagneticApart = magnetic && zSlabsApart(I, I + 1), zElectricApart = zSlabsApart(I, I - 1);
-            if (zMagneticApart) zSlabsMagnetic(I, T0, T1);
-            for (int J = T0; J < T1; ++J) {
-                if (magnetic) magneticRow(I, J, zMagneticApart);
-                const std::uint32_t row = electricRow(I, J, zElectricApart);
-                largest = row > largest ? row : largest;
-            }
-            if (zElectricApart) zSlabsElectric(I, T0, T1);
+            const std::uint32_t tile = planeRows(I, T0, T1, !(lastPlaneDone && I == I1 - 1), true);
+            largest = tile > largest ? tile : largest;
         }
     }
     return largest;
@@ -945,30 +961,6 @@ std::uint32_t sweepPlanes(int I0, int I1, bool lastPlaneDone) {
 
 std::uint32_t sweep(int I0, int I1, bool lastPlaneDone) { return sweepPlanes(I0, I1, lastPlaneDone); }
 
-// The rows J0 <= J < J1 of x-plane I: their magnetic update, their electric update, or
-// both row by row (each row's magnetic update before its electric one, as in the sweep).
-// The z-slab rows move as in the sweep: their magnetic update first, their electric
-// update last.
-std::uint32_t planeRows(int I, int J0, int J1, bool magnetic, bool electric) {
-    const bool zMagneticApart = magnetic && zSlabsApart(I, I + 1);
-    const bool zElectricApart = electric && zSlabsApart(I, I - 1);
-    std::uint32_t largest = 0;
-    if (zMagneticApart) zSlabsMagnetic(I, J0, J1);
-    for (int J = J0; J < J1; ++J) {
-        if (magnetic) magneticRow(I, J, zMagneticApart);
-        if (!electric) continue;
-        const std::uint32_t row = electricRow(I, J, zElectricApart);
-        largest = row > largest ? row : largest;
-    }
-    if (zElectricApart) zSlabsElectric(I, J0, J1);
-    return largest;
-}
-
-void magneticPlane(int I) {
-    const int J0 = -plan.L, J1 = plan.ny + plan.L;
-    const bool zApart = zSlabsApart(I, I + 1);
-    if (zApart) zSlabsMagnetic(I, J0, J1);
-    for (int J = J0; J < J1; ++J) magneticRow(I, J, zApart);
-}
+void magneticPlane(int I) { planeRows(I, -plan.L, plan.ny + plan.L, true, false); }
 
 }  // namespace velmora::fast::VELMORA_KERNEL_SET
